@@ -1,0 +1,37 @@
+// host: the subcommands of `vortiga`. Each throws HostError on a failure
+// the user can mend, and returns the process exit status otherwise.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct InfoOptions {
+  std::string module;
+};
+int RunInfo(const InfoOptions& options);
+
+struct FrameOptions {
+  std::string module;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::optional<std::int32_t> pitch;
+  std::string snapshot;
+  std::optional<std::string> in;
+  std::string out;
+};
+int RunFrame(const FrameOptions& options);
+
+struct SnapshotOptions {
+  std::string out;
+};
+int RunSnapshot(const SnapshotOptions& options);
+
+struct PictureOptions {
+  std::string module;
+  std::int32_t width = 640;
+  std::int32_t height = 480;
+  std::optional<std::string> snapshot;
+  std::string out;
+};
+int RunPicture(const PictureOptions& options);

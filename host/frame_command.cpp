@@ -1,0 +1,72 @@
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/commands.h"
+#include "host/file_io.h"
+#include "host/host_error.h"
+#include "host/module_loader.h"
+
+namespace {
+
+// Exactly height x pitch words when both are positive, otherwise none.
+std::size_t BufferWords(std::int32_t height, std::int32_t pitch) {
+  if (height <= 0 || pitch <= 0) return 0;
+  const std::uint64_t words = std::uint64_t(height) * std::uint64_t(pitch);
+  if (words > std::numeric_limits<std::size_t>::max() / 4) {
+    throw HostError("a frame of " + std::to_string(height) + " rows of pitch " + std::to_string(pitch) +
+                    " is too large for this machine");
+  }
+  return static_cast<std::size_t>(words);
+}
+
+}  // namespace
+
+int RunFrame(const FrameOptions& options) {
+  const std::int32_t width = options.width;
+  const std::int32_t height = options.height;
+  const std::int32_t pitch = options.pitch.value_or(width > 0 ? width : 0);
+  if (width > 0 && pitch < width) {
+    throw HostError("pitch " + std::to_string(pitch) + " is below width " + std::to_string(width));
+  }
+  const std::size_t words = BufferWords(height, pitch);
+
+  std::vector<std::uint32_t> pixels;
+  try {
+    pixels.assign(words, 0);
+  } catch (const std::bad_alloc&) {
+    throw HostError("cannot allocate a frame of " + std::to_string(words) + " words");
+  }
+  if (options.in) {
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(*options.in, "input frame");
+    if (bytes.size() != words * 4) {
+      throw HostError("input frame '" + *options.in + "' holds " + std::to_string(bytes.size()) +
+                      " bytes; " + std::to_string(height) + " rows of pitch " + std::to_string(pitch) +
+                      " need " + std::to_string(words * 4));
+    }
+    pixels = BytesToWords(bytes);
+  }
+
+  const std::vector<std::uint8_t> snapshotBytes = ReadWholeFile(options.snapshot, "snapshot");
+  if (snapshotBytes.size() < kAudioSnapshotMinBytes) {
+    throw HostError("snapshot '" + options.snapshot + "' holds " + std::to_string(snapshotBytes.size()) +
+                    " bytes; at least " + std::to_string(kAudioSnapshotMinBytes) + " are needed");
+  }
+  // Word-aligned copy, so the 16-bit samples sit where the module expects them.
+  std::vector<std::uint32_t> snapshot((snapshotBytes.size() + 3) / 4);
+  std::memcpy(snapshot.data(), snapshotBytes.data(), snapshotBytes.size());
+
+  const LoadedModule module = LoadModule(options.module);
+  const ModuleDescriptor* descriptor = module.queryModule();
+  const std::int32_t result = descriptor->drawFrame(pixels.empty() ? nullptr : pixels.data(), width, height,
+                                                    pitch, reinterpret_cast<const AudioSnapshot*>(snapshot.data()));
+
+  const std::vector<std::uint8_t> out = WordsToBytes(pixels);
+  WriteFileAtomically(options.out, out.data(), out.size());
+  std::printf("result: %d\n", static_cast<int>(result));
+  return 0;
+}

@@ -1,0 +1,11 @@
+// host: the module file's version block, read back through the system's
+// version API, as `key: value` pairs. Empty where the platform has none.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using KeyValues = std::vector<std::pair<std::string, std::string>>;
+
+KeyValues ReadVersionBlock(const std::string& path);
