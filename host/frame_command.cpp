@@ -44,9 +44,9 @@ int RunFrame(const FrameOptions& options) {
   if (options.in) {
     const std::vector<std::uint8_t> bytes = ReadWholeFile(*options.in, "input frame");
     if (bytes.size() != words * 4) {
-      throw HostError("input frame '" + *options.in + "' holds " + std::to_string(bytes.size()) +
-                      " bytes; " + std::to_string(height) + " rows of pitch " + std::to_string(pitch) +
-                      " need " + std::to_string(words * 4));
+      throw HostError("input frame '" + *options.in + "' holds " + std::to_string(bytes.size()) + " bytes; " +
+                      std::to_string(height) + " rows of pitch " + std::to_string(pitch) + " need " +
+                      std::to_string(words * 4));
     }
     pixels = BytesToWords(bytes);
   }
@@ -62,8 +62,9 @@ int RunFrame(const FrameOptions& options) {
 
   const LoadedModule module = LoadModule(options.module);
   const ModuleDescriptor* descriptor = module.queryModule();
-  const std::int32_t result = descriptor->drawFrame(pixels.empty() ? nullptr : pixels.data(), width, height,
-                                                    pitch, reinterpret_cast<const AudioSnapshot*>(snapshot.data()));
+  const std::int32_t result =
+      descriptor->drawFrame(pixels.empty() ? nullptr : pixels.data(), width, height, pitch,
+                            reinterpret_cast<const AudioSnapshot*>(snapshot.data()));
 
   const std::vector<std::uint8_t> out = WordsToBytes(pixels);
   WriteFileAtomically(options.out, out.data(), out.size());

@@ -2,7 +2,6 @@
 // the player does and drives it: describe it, draw one frame from files, or
 // draw the built-in snapshot to a picture.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <exception>
 
@@ -27,7 +26,8 @@ int main(int argc, char** argv) {
   const std::string defaultModule = DefaultModulePath();
 
   InfoOptions info{defaultModule};
-  auto* infoCommand = app.add_subcommand("info", "Describe a module: its descriptor, hooks and version block.");
+  auto* infoCommand =
+      app.add_subcommand("info", "Describe a module: its descriptor, hooks and version block.");
   infoCommand->add_option("--module", info.module, "Module file")->capture_default_str();
 
   FrameOptions frame;
@@ -37,8 +37,10 @@ int main(int argc, char** argv) {
   frameCommand->add_option("--module", frame.module, "Module file")->capture_default_str();
   frameCommand->add_option("--width", frame.width, "Frame width; may be 0 or negative")->required();
   frameCommand->add_option("--height", frame.height, "Frame height; may be 0 or negative")->required();
-  frameCommand->add_option("--pitch", frame.pitch, "Row pitch in pixels (default: width if positive, else 0)");
-  frameCommand->add_option("--snapshot", frame.snapshot, "Audio snapshot file, at least 1296 bytes")->required();
+  frameCommand->add_option("--pitch", frame.pitch,
+                           "Row pitch in pixels (default: width if positive, else 0)");
+  frameCommand->add_option("--snapshot", frame.snapshot, "Audio snapshot file, at least 1296 bytes")
+      ->required();
   frameCommand->add_option("--in", frame.in, "Buffer before the call: height x pitch words (default: zeros)");
   frameCommand->add_option("--out", frame.out, "Where to write the buffer after the call")->required();
 
@@ -54,7 +56,8 @@ int main(int argc, char** argv) {
   pictureCommand->add_option("--module", picture.module, "Module file")->capture_default_str();
   pictureCommand->add_option("--width", picture.width, "Width in pixels")->capture_default_str();
   pictureCommand->add_option("--height", picture.height, "Height in pixels")->capture_default_str();
-  pictureCommand->add_option("--snapshot", picture.snapshot, "Audio snapshot file (default: the built-in one)");
+  pictureCommand->add_option("--snapshot", picture.snapshot,
+                             "Audio snapshot file (default: the built-in one)");
   pictureCommand->add_option("--out", picture.out, "PNG file to write")->required();
 #endif
 

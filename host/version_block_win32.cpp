@@ -10,9 +10,9 @@
 namespace {
 
 constexpr const char* kStringKeys[] = {
-    "Comments",         "CompanyName",  "FileDescription", "FileVersion",
-    "InternalName",     "LegalCopyright", "LegalTrademarks", "OriginalFilename",
-    "PrivateBuild",     "ProductName",  "ProductVersion",  "SpecialBuild",
+    "Comments",     "CompanyName",    "FileDescription", "FileVersion",
+    "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFilename",
+    "PrivateBuild", "ProductName",    "ProductVersion",  "SpecialBuild",
 };
 
 std::string Hex(unsigned long value, int digits) {
@@ -68,12 +68,14 @@ KeyValues ReadVersionBlock(const std::string& path) {
     values.emplace_back("fileOS", Hex(fixed->dwFileOS, 1));
     values.emplace_back("fileType", std::to_string(fixed->dwFileType));
     values.emplace_back("fileSubtype", std::to_string(fixed->dwFileSubtype));
-    values.emplace_back("fileDate", std::to_string(std::uint64_t{fixed->dwFileDateMS} << 32 | fixed->dwFileDateLS));
+    values.emplace_back("fileDate",
+                        std::to_string(std::uint64_t{fixed->dwFileDateMS} << 32 | fixed->dwFileDateLS));
   }
 
   WORD* translation = nullptr;
   std::string table = "000004b0";
-  if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation), &length) &&
+  if (VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", reinterpret_cast<void**>(&translation),
+                     &length) &&
       translation && length >= 4) {
     values.emplace_back("translation", Hex(translation[0], 4) + " " + Hex(translation[1], 4));
     char key[16];

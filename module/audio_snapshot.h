@@ -8,9 +8,9 @@
 #include <cstdint>
 
 struct AudioSnapshot {
-  std::uint8_t hostHeader[4];      // the host's own; never read
-  std::int16_t waveform[2][256];   // little-endian, signed
-  std::uint8_t spectrum[268];      // unsigned magnitudes; we read 3, 12, 260 and 267
+  std::uint8_t hostHeader[4];     // the host's own; never read
+  std::int16_t waveform[2][256];  // little-endian, signed
+  std::uint8_t spectrum[268];     // unsigned magnitudes; we read 3, 12, 260 and 267
 };
 
 // The smallest record the module may be handed: one byte past spectrum[267].

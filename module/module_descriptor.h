@@ -16,16 +16,15 @@
 
 #include "module/audio_snapshot.h"
 
-using DrawFrameRoutine = std::int32_t (*)(std::uint32_t* pixels, std::int32_t width,
-                                          std::int32_t height, std::int32_t pitch,
-                                          const AudioSnapshot* snapshot);
+using DrawFrameRoutine = std::int32_t (*)(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
+                                          std::int32_t pitch, const AudioSnapshot* snapshot);
 
 // Seven words; on a 64-bit host the address words widen to pointers and the
 // order stays.
 struct ModuleDescriptor {
-  std::int32_t headWord;           // 0
-  const char* displayName;         // "Vortiga 1.0 :: QZK"
-  std::int32_t hostBits;           // 7
+  std::int32_t headWord;    // 0
+  const char* displayName;  // "Vortiga 1.0 :: QZK"
+  std::int32_t hostBits;    // 7
   void (*voidHook)();
   DrawFrameRoutine drawFrame;
   std::int32_t (*successHookA)();  // SuccessHook
@@ -34,12 +33,11 @@ struct ModuleDescriptor {
 
 // The player is a 32-bit program and reads these seven words at fixed offsets.
 static_assert(sizeof(void*) != 4 || sizeof(ModuleDescriptor) == 28);
-static_assert(sizeof(void*) != 4 || (offsetof(ModuleDescriptor, displayName) == 4 &&
-                                     offsetof(ModuleDescriptor, hostBits) == 8 &&
-                                     offsetof(ModuleDescriptor, voidHook) == 12 &&
-                                     offsetof(ModuleDescriptor, drawFrame) == 16 &&
-                                     offsetof(ModuleDescriptor, successHookA) == 20 &&
-                                     offsetof(ModuleDescriptor, successHookB) == 24));
+static_assert(sizeof(void*) != 4 ||
+              (offsetof(ModuleDescriptor, displayName) == 4 && offsetof(ModuleDescriptor, hostBits) == 8 &&
+               offsetof(ModuleDescriptor, voidHook) == 12 && offsetof(ModuleDescriptor, drawFrame) == 16 &&
+               offsetof(ModuleDescriptor, successHookA) == 20 &&
+               offsetof(ModuleDescriptor, successHookB) == 24));
 
 inline constexpr char kDisplayName[] = "Vortiga 1.0 :: QZK";
 static_assert(sizeof(kDisplayName) == 19, "18 characters and the terminating zero");

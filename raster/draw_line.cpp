@@ -1,50 +1,8 @@
 #include <cstdint>
 
-#include "raster/surface.h"
+#include "raster/line_walk.h"
 
 namespace {
-
-// One pass per step along the major axis; the end point is plotted by the
-// caller, so every point of the segment reaches Plot exactly once.
-template <class PixelOp, bool kYMajor, class Int>
-void WalkSegment(const Surface& surface, Int majorPos, Int minorPos, Int majorStep, Int minorStep,
-                 Int major, Int minor, std::uint32_t color) {
-  const Int twiceMajor = major + major;
-  const Int twiceMinor = minor + minor;
-  Int e = twiceMinor - major;
-  for (Int remaining = major; remaining > 0; --remaining) {
-    if constexpr (kYMajor) {
-      PlotPoint<PixelOp>(surface, minorPos, majorPos, color);
-    } else {
-      PlotPoint<PixelOp>(surface, majorPos, minorPos, color);
-    }
-    // e stays below 2 * major, so the minor axis moves at most once a pass.
-    if (e >= 0) {
-      minorPos += minorStep;
-      e -= twiceMajor;
-    }
-    majorPos += majorStep;
-    e += twiceMinor;
-  }
-}
-
-template <class PixelOp, class Int>
-void WalkLine(const Surface& surface, Int x0, Int y0, Int x1, Int y1, std::uint32_t color) {
-  const Int dx = x1 - x0;
-  const Int dy = y1 - y0;
-  const Int adx = dx > 0 ? dx : -dx;
-  const Int ady = dy > 0 ? dy : -dy;
-  // A zero delta steps by -1; that step is never taken, since a zero minor
-  // length keeps e negative and a zero major length makes no pass.
-  const Int sx = dx > 0 ? 1 : -1;
-  const Int sy = dy > 0 ? 1 : -1;
-  if (ady > adx) {
-    WalkSegment<PixelOp, true>(surface, y0, x0, sy, sx, ady, adx, color);
-  } else {  // a tie goes to x
-    WalkSegment<PixelOp, false>(surface, x0, y0, sx, sy, adx, ady, color);
-  }
-  PlotPoint<PixelOp>(surface, x1, y1, color);
-}
 
 // Below this length the doubled lengths and the error term fit in 32 bits.
 constexpr std::int64_t kShortLength = std::int64_t{1} << 30;
@@ -55,8 +13,7 @@ void Surface::DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
                        std::uint32_t color, PlotMode mode) {
   const std::int64_t dx = std::int64_t{x1} - x0;
   const std::int64_t dy = std::int64_t{y1} - y0;
-  const bool isShort = dx < kShortLength && -dx < kShortLength && dy < kShortLength &&
-                       -dy < kShortLength;
+  const bool isShort = dx < kShortLength && -dx < kShortLength && dy < kShortLength && -dy < kShortLength;
   WithPixelOp(mode, [&](auto op) {
     using Op = decltype(op);
     if (isShort) {

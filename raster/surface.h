@@ -26,13 +26,12 @@ struct Surface {
 
   // Bresenham segment from (x0, y0) to (x1, y1), both end points included,
   // every point plotted exactly once, in order from the start point.
-  void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                std::uint32_t color, PlotMode mode);
+  void DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t color,
+                PlotMode mode);
 
   // Midpoint circle outline, eight plots per pass; repeated points are not
   // removed, so under Xor the axis and diagonal points cancel.
-  void DrawCircle(std::int32_t cx, std::int32_t cy, std::int32_t radius, std::uint32_t color,
-                  PlotMode mode);
+  void DrawCircle(std::int32_t cx, std::int32_t cy, std::int32_t radius, std::uint32_t color, PlotMode mode);
 };
 
 static_assert(sizeof(std::uint32_t) == 4, "pixels are 32-bit words");

@@ -5,8 +5,8 @@
 #include "visualizer/rings.h"
 #include "visualizer/trace.h"
 
-std::int32_t DrawFrame(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                       std::int32_t pitch, const AudioSnapshot* snapshot) {
+std::int32_t DrawFrame(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                       const AudioSnapshot* snapshot) {
   // With no column pair or no row, every trace pixel, beam point and ring
   // point falls off the surface; returning here spares walking them all
   // (a height of 0 with a huge width would be ~10^16 skipped points).

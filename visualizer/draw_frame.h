@@ -15,5 +15,5 @@
 
 #include "module/audio_snapshot.h"
 
-std::int32_t DrawFrame(std::uint32_t* pixels, std::int32_t width, std::int32_t height,
-                       std::int32_t pitch, const AudioSnapshot* snapshot);
+std::int32_t DrawFrame(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
+                       const AudioSnapshot* snapshot);
