@@ -1,0 +1,175 @@
+"""The vortiga tool as a user meets it: exact frame semantics and clean failures."""
+import os
+import struct
+import subprocess
+import tempfile
+import unittest
+
+NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
+TOOL = os.path.join(NATIVE, "vortiga")
+NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
+
+
+def run(*args):
+    return subprocess.run([TOOL, *args], capture_output=True, text=True)
+
+
+def words(data):
+    return list(struct.unpack("<%dI" % (len(data) // 4), data))
+
+
+class ToolTest(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+        self.snapshot = self.path("snapshot.bin")
+        with open(self.snapshot, "wb") as f:
+            f.write(bytes(1296))
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def frame(self, *args):
+        return run("frame", "--snapshot", self.snapshot, *args)
+
+    def assertFailsCleanly(self, result, *words_in_message, out=None):
+        self.assertEqual(result.returncode, 2, result.stderr)
+        lines = result.stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        for word in words_in_message:
+            self.assertIn(word, lines[0])
+        self.assertEqual(result.stdout, "")
+        if out is not None:
+            self.assertFalse(os.path.exists(out), "no output may be left behind")
+        # Nor any temporary file beside it.
+        self.assertEqual(sorted(os.listdir(self.dir.name)), sorted(self.expected_files))
+
+
+class FrameCommand(ToolTest):
+    expected_files = ["snapshot.bin"]
+
+    def test_worked_four_by_four_frame(self):
+        out = self.path("out.bin")
+        result = self.frame("--width", "4", "--height", "4", "--out", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "result: 1\n")
+        with open(out, "rb") as f:
+            got = words(f.read())
+        self.assertEqual(got, [0] * 8 + [0xFF7FFF00, 0xFF77FF00, 0xFF00FFFE, 0xFF00FFFE,
+                                         0x7F7F7F00, 0, 0, 0x7F007F7E])
+
+    def test_buffer_size_follows_height_and_pitch(self):
+        cases = [  # width, height, pitch or None, words in the buffer
+            ("4", "3", None, 12), ("4", "3", "6", 18), ("0", "3", None, 0), ("-5", "3", None, 0),
+            ("-5", "3", "2", 6), ("4", "0", None, 0), ("4", "-2", None, 0), ("0", "0", None, 0),
+            ("1", "7", None, 7),
+        ]
+        for width, height, pitch, count in cases:
+            with self.subTest(width=width, height=height, pitch=pitch):
+                out = self.path("out.bin")
+                args = ["--width", width, "--height", height, "--out", out]
+                if pitch is not None:
+                    args += ["--pitch", pitch]
+                result = self.frame(*args)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(result.stdout, "result: 1\n")
+                self.assertEqual(os.path.getsize(out), 4 * count)
+                os.remove(out)
+
+    def test_input_buffer_is_drawn_over_and_padding_kept(self):
+        inp, out = self.path("in.bin"), self.path("out.bin")
+        background = [0x01000000 + i for i in range(4 * 6)]
+        with open(inp, "wb") as f:
+            f.write(struct.pack("<24I", *background))
+        self.expected_files = ["snapshot.bin", "in.bin", "out.bin"]
+        result = self.frame("--width", "4", "--height", "4", "--pitch", "6", "--in", inp, "--out", out)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(out, "rb") as f:
+            got = words(f.read())
+        for y in range(4):
+            self.assertEqual(got[y * 6 + 4: y * 6 + 6], background[y * 6 + 4: y * 6 + 6])
+        self.assertEqual(got[0:4], background[0:4])
+        self.assertEqual(got[2 * 6: 2 * 6 + 4], [0xFF7FFF00, 0xFF77FF00, 0xFF00FFFE, 0xFF00FFFE])
+        self.assertEqual(got[3 * 6], background[3 * 6] | 0x7F7F7F00)
+
+    def test_refusals(self):
+        out = self.path("out.bin")
+        short = self.path("short.bin")
+        with open(short, "wb") as f:
+            f.write(bytes(1295))
+        wrong = self.path("wrong.bin")
+        with open(wrong, "wb") as f:
+            f.write(bytes(4 * 15))
+        self.expected_files = ["snapshot.bin", "short.bin", "wrong.bin"]
+        cases = [
+            (["--width", "4", "--height", "4", "--pitch", "3", "--out", out], ["pitch"]),
+            (["--width", "4", "--height", "4", "--in", wrong, "--out", out], [wrong, "60"]),
+            (["--width", "4", "--height", "4", "--in", self.path("absent.bin"), "--out", out], ["absent.bin"]),
+            (["--width", "4", "--height", "4", "--out", out, "--bogus"], ["--bogus"]),
+            (["--width", "four", "--height", "4", "--out", out], ["--width"]),
+            (["--width", "4294967296", "--height", "4", "--out", out], ["--width"]),
+            (["--height", "4", "--out", out], ["--width"]),
+            (["--width", "4", "--height", "4", "--out", out, "--module", NOT_A_MODULE], [NOT_A_MODULE, "QueryModule"]),
+            (["--width", "4", "--height", "4", "--out", out, "--module", wrong], [wrong]),
+            (["--width", "4", "--height", "4", "--out", out, "--module", self.path("none.so")], ["none.so"]),
+            (["--width", "4", "--height", "4", "--out", os.path.join(self.dir.name, "no", "such", "dir", "o.bin")],
+             ["o.bin"]),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                self.assertFailsCleanly(self.frame(*args), *message, out=out)
+        result = run("frame", "--snapshot", short, "--width", "4", "--height", "4", "--out", out)
+        self.assertFailsCleanly(result, short, "1296", out=out)
+
+    def test_a_failed_call_keeps_an_existing_output_file(self):
+        out = self.path("out.bin")
+        with open(out, "wb") as f:
+            f.write(b"keep")
+        self.expected_files = ["snapshot.bin", "out.bin"]
+        result = self.frame("--width", "4", "--height", "4", "--pitch", "2", "--out", out)
+        self.assertEqual(result.returncode, 2)
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), b"keep")
+
+
+class OtherCommands(ToolTest):
+    expected_files = ["snapshot.bin"]
+
+    def test_help_on_every_subcommand(self):
+        for command in ([], ["info"], ["frame"], ["snapshot"], ["picture"]):
+            with self.subTest(command=command):
+                result = run(*command, "--help")
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("--help", result.stdout)
+
+    def test_info_describes_the_native_twin(self):
+        result = run("info")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        info = dict(line.split(":", 1) for line in result.stdout.splitlines())
+        info = {k: v.strip() for k, v in info.items()}
+        self.assertEqual(info["module"], os.path.join(NATIVE, "Vortiga.so"))
+        expected = {"displayName": "Vortiga 1.0 :: QZK", "displayNameLength": "18", "headWord": "0",
+                    "hostBits": "7", "successHookA": "1", "successHookB": "1", "voidHook": "called",
+                    "successHooksSameRoutine": "yes", "queryModuleSameAddress": "yes"}
+        for key, value in expected.items():
+            self.assertEqual(info.get(key), value, key)
+
+    def test_info_on_a_file_that_is_no_module(self):
+        self.assertFailsCleanly(run("info", "--module", NOT_A_MODULE), NOT_A_MODULE, "QueryModule")
+        self.assertFailsCleanly(run("info", "--module", self.snapshot), self.snapshot)
+
+    def test_snapshot_and_picture(self):
+        snap, png = self.path("demo.bin"), self.path("demo.png")
+        self.expected_files = ["snapshot.bin", "demo.bin", "demo.png"]
+        self.assertEqual(run("snapshot", "--out", snap).returncode, 0)
+        self.assertEqual(os.path.getsize(snap), 1296)
+        result = run("picture", "--snapshot", snap, "--width", "64", "--height", "48", "--out", png)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(png, "rb") as f:
+            head = f.read(24)
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", head[16:24]), (64, 48))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,160 @@
+"""The real Vortiga.svp: its PE file read with pefile, and the DLL loaded under
+Wine by vortiga.exe the way the player loads it, drawing exactly what the
+native twin draws."""
+import os
+import random
+import struct
+import subprocess
+import tempfile
+import unittest
+
+import pefile
+
+SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
+NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
+WIN32 = os.environ["VORTIGA_WIN32_DIR"]
+DLL = os.path.join(WIN32, "Vortiga.svp")
+WINE_RUN = os.path.join(SOURCE, "scripts", "wine-run")
+SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
+
+
+def wine(*args):
+    return subprocess.run([WINE_RUN, os.path.join(WIN32, "vortiga.exe"), *args], capture_output=True, text=True,
+                          timeout=120)
+
+
+def native(*args):
+    return subprocess.run([os.path.join(NATIVE, "vortiga"), *args], capture_output=True, text=True, timeout=120)
+
+
+def key_values(text):
+    pairs = {}
+    for line in text.splitlines():
+        key, _, value = line.partition(":")
+        pairs[key] = value.strip()
+    return pairs
+
+
+class PortableExecutable(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pe = pefile.PE(DLL)
+
+    def test_is_a_32_bit_dll(self):
+        self.assertEqual(self.pe.FILE_HEADER.Machine, pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_I386"])
+        self.assertTrue(self.pe.FILE_HEADER.Characteristics & pefile.IMAGE_CHARACTERISTICS["IMAGE_FILE_DLL"])
+        self.assertEqual(self.pe.OPTIONAL_HEADER.Magic, 0x10B, "PE32, not PE32+")
+
+    def test_exports_query_module_alone_by_name_and_ordinal_1(self):
+        exports = self.pe.DIRECTORY_ENTRY_EXPORT
+        self.assertEqual(self.pe.get_string_at_rva(exports.struct.Name), b"Vortiga.svp")
+        self.assertEqual(exports.struct.Base, 1)
+        self.assertEqual(exports.struct.NumberOfFunctions, 1)
+        self.assertEqual(exports.struct.NumberOfNames, 1)
+        self.assertEqual([(s.ordinal, s.name) for s in exports.symbols], [(1, b"QueryModule")])
+
+    def test_imports_system_dlls_only(self):
+        imported = {entry.dll.decode().lower() for entry in self.pe.DIRECTORY_ENTRY_IMPORT}
+        self.assertTrue(imported, "the run-time library needs at least KERNEL32")
+        self.assertLessEqual(imported, SYSTEM_DLLS)
+
+    def test_version_resource_is_id_1_in_english_canada(self):
+        version = [e for e in self.pe.DIRECTORY_ENTRY_RESOURCE.entries
+                   if e.id == pefile.RESOURCE_TYPE["RT_VERSION"]]
+        self.assertEqual(len(version), 1)
+        names = version[0].directory.entries
+        self.assertEqual([n.id for n in names], [1])
+        self.assertEqual([lang.id for lang in names[0].directory.entries], [0x1009])
+
+
+class UnderWine(unittest.TestCase):
+    def test_info_reads_descriptor_and_version_block(self):
+        result = wine("info")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        info = key_values(result.stdout)
+        expected = {
+            "queryModuleSameAddress": "yes", "queryModuleOrdinal1SameRoutine": "yes",
+            "headWord": "0", "displayName": "Vortiga 1.0 :: QZK", "displayNameLength": "18", "hostBits": "7",
+            "voidHook": "called", "successHookA": "1", "successHookB": "1", "successHooksSameRoutine": "yes",
+            "versionResourceLanguage": "0x1009",
+            "fileVersion": "1.0.0.1", "productVersion": "1.0.0.1", "fileFlagsMask": "0x3F", "fileFlags": "0x0",
+            "fileOS": "0x40004", "fileType": "2", "fileSubtype": "0", "fileDate": "0",
+            "translation": "0x0000 0x04B0", "stringTable": "000004b0",
+            "Comments": "Vortiga Visualization plug-in", "FileDescription": "Vortiga", "FileVersion": "1, 0, 0, 1",
+            "InternalName": "Vortiga", "OriginalFilename": "Vortiga.svp", "ProductName": "Vortiga",
+            "ProductVersion": "1, 0, 0, 1", "LegalTrademarks": "", "PrivateBuild": "", "SpecialBuild": "",
+        }
+        for key, value in expected.items():
+            self.assertEqual(info.get(key), value, key)
+        for key in ("CompanyName", "LegalCopyright"):
+            self.assertTrue(info.get(key) and info[key] != "(absent)", key)
+        self.assertTrue(info["module"].lower().endswith("vortiga.svp"), "default module is the one beside the tool")
+
+    def test_errors_are_reported_the_same_way(self):
+        with tempfile.TemporaryDirectory() as d:
+            out = os.path.join(d, "out.bin")
+            result = wine("frame", "--width", "4", "--height", "4", "--snapshot", os.path.join(d, "absent"),
+                          "--out", out)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("absent", result.stderr)
+            self.assertFalse(os.path.exists(out))
+            result = wine("info", "--module", os.path.join(NATIVE, "Vortiga.so"))
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("Vortiga.so", result.stderr)
+
+    def test_frames_match_the_native_twin_byte_for_byte(self):
+        rng = random.Random(1)
+        cases = [  # width, height, pitch or None, background?, snapshot kind
+            (0, 0, None, False, "zero"), (0, 5, None, False, "random"), (1, 1, None, False, "random"),
+            (1, 4, None, True, "random"), (2, 2, None, True, "extreme"), (3, 3, None, True, "random"),
+            (4, 4, None, False, "zero"), (5, 7, 9, True, "extreme"), (6, 6, None, True, "rings"),
+            (17, 11, 20, True, "random"), (64, 48, None, False, "rings"), (101, 77, 128, True, "rings"),
+            (640, 480, None, False, "rings"), (641, 481, 700, True, "extreme"), (7, 0, None, False, "rings"),
+            (-3, 5, 4, True, "random"), (8, -2, None, False, "random"), (40, 30, None, True, "full"),
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            for index, (width, height, pitch, background, kind) in enumerate(cases):
+                with self.subTest(width=width, height=height, pitch=pitch, kind=kind):
+                    snapshot = os.path.join(d, "snap%d.bin" % index)
+                    with open(snapshot, "wb") as f:
+                        f.write(make_snapshot(kind, rng))
+                    args = ["frame", "--width", str(width), "--height", str(height), "--snapshot", snapshot]
+                    if pitch is not None:
+                        args += ["--pitch", str(pitch)]
+                    effective_pitch = pitch if pitch is not None else max(width, 0)
+                    if background:
+                        words = height * effective_pitch if height > 0 and effective_pitch > 0 else 0
+                        inp = os.path.join(d, "in%d.bin" % index)
+                        with open(inp, "wb") as f:
+                            f.write(struct.pack("<%dI" % words, *(rng.getrandbits(32) for _ in range(words))))
+                        args += ["--in", inp]
+                    ours, theirs = os.path.join(d, "n%d.bin" % index), os.path.join(d, "w%d.bin" % index)
+                    n, w = native(*args, "--out", ours), wine(*args, "--out", theirs)
+                    self.assertEqual(n.returncode, 0, n.stderr)
+                    self.assertEqual(w.returncode, 0, w.stderr)
+                    self.assertEqual(n.stdout.strip(), "result: 1")
+                    self.assertEqual(w.stdout.strip(), "result: 1")
+                    with open(ours, "rb") as a, open(theirs, "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+
+
+def make_snapshot(kind, rng):
+    data = bytearray(1296)
+    if kind == "zero":
+        return bytes(data)
+    if kind == "extreme":
+        samples = [(-32768, 32767)[(k // 3) % 2] for k in range(512)]
+    else:
+        samples = [rng.randint(-32768, 32767) for _ in range(512)]
+    struct.pack_into("<512h", data, 4, *samples)
+    for i in range(1028, 1296):
+        data[i] = rng.getrandbits(8)
+    if kind in ("rings", "full"):
+        data[1031], data[1288] = rng.randint(100, 255), rng.randint(3, 255)
+    if kind == "full":
+        data[1031] = data[1040] = data[1288] = data[1295] = 255
+    return bytes(data)
+
+
+if __name__ == "__main__":
+    unittest.main()
