@@ -3,7 +3,7 @@ NATIVE := build/native
 WIN32 := build/win32
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build demo test bench clean
+.PHONY: all deps build demo test bench fuzz clean
 
 all: build
 
@@ -27,3 +27,11 @@ bench: build
 
 clean:
 	rm -rf build
+
+# Coverage-guided fuzzing with libFuzzer (clang); runs until stopped or FUZZ_SECONDS pass.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_BENCH=OFF
+	cmake --build build/fuzz -j $(JOBS) --target frame_fuzzer
+	mkdir -p build/fuzz/corpus
+	build/fuzz/tests/frame_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/fuzz/corpus tests/fuzz/seeds

@@ -14,8 +14,8 @@ std::vector<std::uint8_t> DemoSnapshot() {
   };
   for (int k = 0; k < 256; ++k) {
     const double t = k / 256.0;
-    putSample(4 + 2 * std::size_t(k), 14000 * std::sin(tau * 3 * t) + 6000 * std::sin(tau * 11 * t + 0.5));
-    putSample(516 + 2 * std::size_t(k), 12000 * std::sin(tau * 2 * t + 1.0) + 7000 * std::sin(tau * 17 * t));
+    putSample(4 + 2 * std::size_t(k), 15000 * std::sin(tau * 2 * t) + 4000 * std::sin(tau * 7 * t + 0.5));
+    putSample(516 + 2 * std::size_t(k), 12000 * std::sin(tau * 3 * t + 1.0) + 3000 * std::sin(tau * 9 * t));
   }
   // A spectrum that falls off with frequency, as most music does.
   for (std::size_t i = 0; i < 268; ++i) {
