@@ -164,6 +164,16 @@ class PlotTest(unittest.TestCase):
                 self.assertEqual(buf[y * pitch + width:(y + 1) * pitch],
                                  [0xEEEEEEEE] * (pitch - width))
 
+    def test_set_does_not_read_the_old_word(self):
+        class NoReadBuffer(list):
+            def __getitem__(self, index):
+                raise AssertionError("Set read word %r" % (index,))
+        for mode in (3, 4, -1, 255):
+            with self.subTest(mode=mode):
+                buf = NoReadBuffer([9, 9])
+                vm.plot((buf, 2, 1, 2), 1, 0, 0x77, mode)
+                self.assertEqual(list(buf), [9, 0x77])
+
     def test_repeated_plots(self):
         p, c = 0x13572468, 0x0F0F0F0F
         cases = [
@@ -322,6 +332,8 @@ class CirclePointsTest(unittest.TestCase):
             k = 0
             while True:
                 bound = radius * radius - k * (k - 1)
+                if bound <= 0:
+                    break  # no integer a has a*(a-1) < bound
                 a = radius
                 while a * (a - 1) >= bound:
                     a -= 1
@@ -514,10 +526,11 @@ class TraceRowTest(unittest.TestCase):
                 for x, top, below in [(0, TRACE_1 | BEAM_1, BEAM_1),
                                       (1, TRACE_2, BEAM_2)]:
                     col = column(buf, 2, height, x)
-                    self.assertEqual(col[:row], [0] * row)
+                    # Columns can be 65536 long; summarise instead of diffing.
+                    self.assertEqual(Counter(col[:row]), Counter({0: row}))
                     self.assertEqual(col[row], top)
-                    self.assertEqual(col[row + 1:],
-                                     [below] * (height - 1 - row))
+                    self.assertEqual(Counter(col[row + 1:]),
+                                     Counter({below: height - 1 - row}))
 
     def test_rows_for_heights_of_zero_or_less(self):
         for height in (0, -1, -2, -480, -2 ** 31):
@@ -704,8 +717,8 @@ class RingPlanTest(unittest.TestCase):
 
 
 class RingFrameTest(unittest.TestCase):
-    def _frame(self, width, height, spectrum, extra_rows=0, fill=0):
-        buf = RecordingBuffer([fill] * (width * (height + extra_rows)))
+    def _frame(self, width, height, spectrum, fill=0):
+        buf = RecordingBuffer([fill] * (width * height))
         vm.draw_frame(buf, width, height, width,
                       make_snapshot(spectrum=spectrum))
         return buf

@@ -1,14 +1,19 @@
 """The real Vortiga.svp: its PE file read with pefile, and the DLL loaded under
 Wine by vortiga.exe the way the player loads it, drawing exactly what the
 native twin draws."""
+import hashlib
 import os
 import random
 import struct
 import subprocess
+import sys
 import tempfile
 import unittest
 
 import pefile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "golden"))
+import goldens  # noqa: E402
 
 SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
 NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
@@ -136,6 +141,24 @@ class UnderWine(unittest.TestCase):
                     self.assertEqual(w.stdout.strip(), "result: 1")
                     with open(ours, "rb") as a, open(theirs, "rb") as b:
                         self.assertEqual(a.read(), b.read())
+
+
+class GoldensUnderWine(unittest.TestCase):
+    def test_the_real_dll_draws_every_golden_frame(self):
+        cases = goldens.read_cases()
+        self.assertGreaterEqual(len(cases), 5)
+        with tempfile.TemporaryDirectory() as d:
+            for name, width, height, pitch, background, digest in cases:
+                with self.subTest(name=name):
+                    inp, out = os.path.join(d, name + ".in"), os.path.join(d, name + ".out")
+                    with open(inp, "wb") as f:
+                        f.write(goldens.frame_bytes(goldens.initial_words(width, height, pitch, background)))
+                    result = wine("frame", "--width", str(width), "--height", str(height), "--pitch", str(pitch),
+                                  "--snapshot", os.path.join(goldens.HERE, name + ".snap"), "--in", inp,
+                                  "--out", out)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(out, "rb") as f:
+                        self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest)
 
 
 def make_snapshot(kind, rng):
