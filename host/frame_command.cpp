@@ -1,6 +1,5 @@
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 #include "host/file_io.h"
 #include "host/host_error.h"
 #include "host/module_loader.h"
+#include "host/snapshot_file.h"
 
 namespace {
 
@@ -51,20 +51,12 @@ int RunFrame(const FrameOptions& options) {
     pixels = BytesToWords(bytes);
   }
 
-  const std::vector<std::uint8_t> snapshotBytes = ReadWholeFile(options.snapshot, "snapshot");
-  if (snapshotBytes.size() < kAudioSnapshotMinBytes) {
-    throw HostError("snapshot '" + options.snapshot + "' holds " + std::to_string(snapshotBytes.size()) +
-                    " bytes; at least " + std::to_string(kAudioSnapshotMinBytes) + " are needed");
-  }
-  // Word-aligned copy, so the 16-bit samples sit where the module expects them.
-  std::vector<std::uint32_t> snapshot((snapshotBytes.size() + 3) / 4);
-  std::memcpy(snapshot.data(), snapshotBytes.data(), snapshotBytes.size());
+  const HeldSnapshot snapshot = LoadSnapshot(options.snapshot);
 
   const LoadedModule module = LoadModule(options.module);
   const ModuleDescriptor* descriptor = module.queryModule();
-  const std::int32_t result =
-      descriptor->drawFrame(pixels.empty() ? nullptr : pixels.data(), width, height, pitch,
-                            reinterpret_cast<const AudioSnapshot*>(snapshot.data()));
+  const std::int32_t result = descriptor->drawFrame(pixels.empty() ? nullptr : pixels.data(), width, height,
+                                                    pitch, snapshot.record());
 
   const std::vector<std::uint8_t> out = WordsToBytes(pixels);
   WriteFileAtomically(options.out, out.data(), out.size());
