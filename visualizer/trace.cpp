@@ -25,7 +25,7 @@ void DrawTrace(Surface& surface, const TraceChannel& channel) {
 
   // Sample index k = (i * 256) / count, kept as a running quotient and
   // remainder: no division per index, and no i * 256 to overflow on wide frames.
-  const std::int32_t kStep = 256 / count;
+  const std::int32_t quotientStep = 256 / count;
   const std::int32_t remainderStep = 256 % count;
   std::int32_t k = 0;
   std::int32_t remainder = 0;
@@ -42,7 +42,7 @@ void DrawTrace(Surface& surface, const TraceChannel& channel) {
     }
     --untilBeam;
 
-    k += kStep;
+    k += quotientStep;
     remainder += remainderStep;
     if (remainder >= count) {
       remainder -= count;
