@@ -171,5 +171,13 @@ class OtherCommands(ToolTest):
         self.assertEqual(struct.unpack(">II", head[16:24]), (64, 48))
 
 
+class NativeModuleFile(unittest.TestCase):
+    def test_exports_query_module_and_nothing_else_of_ours(self):
+        result = subprocess.run(["nm", "-D", "--defined-only", os.path.join(NATIVE, "Vortiga.so")],
+                                capture_output=True, text=True, check=True)
+        names = [line.split()[-1] for line in result.stdout.splitlines() if line.strip()]
+        self.assertEqual(names, ["QueryModule"])
+
+
 if __name__ == "__main__":
     unittest.main()
