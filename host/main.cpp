@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "host/commands.h"
-#include "host/host_error.h"
 #include "host/module_loader.h"
 
 namespace {
@@ -76,9 +75,7 @@ int main(int argc, char** argv) {
 #if defined(VORTIGA_HAVE_PNG)
     if (*pictureCommand) return RunPicture(picture);
 #endif
-  } catch (const HostError& e) {
-    return Fail(e.what());
-  } catch (const std::exception& e) {
+  } catch (const std::exception& e) {  // HostError and the rare std::bad_alloc alike
     return Fail(e.what());
   }
   return Fail("no subcommand given; see --help");

@@ -52,9 +52,7 @@ TEST(Beams, RunFromTheBottomCornersToEveryTenthTracePoint) {
     for (int y = row; y < 48; ++y) onColumn += (frame.at(x, y) & kFirstBeamColor) == kFirstBeamColor;
     EXPECT_GE(onColumn, 1) << x;
   }
-  for (int x = 31; x < 32; ++x) {
-    for (int y = row + 1; y < 48; ++y) EXPECT_EQ(frame.at(x, y), 0u) << "no beam reaches past index 30";
-  }
+  for (int y = row + 1; y < 48; ++y) EXPECT_EQ(frame.at(31, y), 0u) << "no beam reaches past index 30";
 }
 
 TEST(Beams, ColoursAfterTracesAndBeams) {
