@@ -19,6 +19,9 @@ struct FrameOptions {
   std::string snapshot;
   std::optional<std::string> in;
   std::string out;
+  int repeat = 1;   // frames drawn one over the other
+  int threads = 1;  // buffers drawn at once, each checked against a single-threaded run
+  bool timing = false;
 };
 int RunFrame(const FrameOptions& options);
 

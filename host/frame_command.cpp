@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/file_io.h"
+#include "host/frame_soak.h"
 #include "host/host_error.h"
 #include "host/module_loader.h"
 #include "host/snapshot_file.h"
@@ -54,12 +55,17 @@ int RunFrame(const FrameOptions& options) {
   const HeldSnapshot snapshot = LoadSnapshot(options.snapshot);
 
   const LoadedModule module = LoadModule(options.module);
-  const ModuleDescriptor* descriptor = module.queryModule();
-  const std::int32_t result = descriptor->drawFrame(pixels.empty() ? nullptr : pixels.data(), width, height,
-                                                    pitch, snapshot.record());
+  const FrameSoak soak{
+      module.queryModule()->drawFrame, width, height, pitch, options.repeat, options.threads};
+  const SoakResult drawn = RunFrameSoak(soak, pixels, snapshot);
+  if (options.timing) {
+    const double frames = double(options.repeat) * double(options.threads);
+    std::fprintf(stderr, "vortiga: frames %.0f threads %d seconds %.6f us-per-frame %.3f\n", frames,
+                 options.threads, drawn.seconds, drawn.seconds * 1e6 / frames);
+  }
 
-  const std::vector<std::uint8_t> out = WordsToBytes(pixels);
+  const std::vector<std::uint8_t> out = WordsToBytes(drawn.pixels);
   WriteFileAtomically(options.out, out.data(), out.size());
-  std::printf("result: %d\n", static_cast<int>(result));
+  std::printf("result: %d\n", static_cast<int>(drawn.result));
   return 0;
 }

@@ -42,6 +42,16 @@ int main(int argc, char** argv) {
       ->required();
   frameCommand->add_option("--in", frame.in, "Buffer before the call: height x pitch words (default: zeros)");
   frameCommand->add_option("--out", frame.out, "Where to write the buffer after the call")->required();
+  frameCommand->add_option("--repeat", frame.repeat, "Frames to draw, one over the other")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000000));
+  frameCommand
+      ->add_option("--threads", frame.threads,
+                   "Threads drawing at once, each into its own copy of the buffer and snapshot; each "
+                   "result must match a single-threaded run")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  frameCommand->add_flag("--timing", frame.timing, "Print the drawing's wall time on stderr");
 
   SnapshotOptions snapshot;
   auto* snapshotCommand = app.add_subcommand("snapshot", "Write the built-in demo snapshot to a file.");

@@ -1,5 +1,6 @@
 """The vortiga tool as a user meets it: exact frame semantics and clean failures."""
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -8,6 +9,7 @@ import unittest
 NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
 TOOL = os.path.join(NATIVE, "vortiga")
 NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
+STATEFUL_MODULE = os.environ["VORTIGA_STATEFUL_MODULE"]
 
 
 def run(*args):
@@ -130,6 +132,67 @@ class FrameCommand(ToolTest):
         self.assertEqual(result.returncode, 2)
         with open(out, "rb") as f:
             self.assertEqual(f.read(), b"keep")
+
+
+class RepeatedAndConcurrentFrames(ToolTest):
+    expected_files = ["snapshot.bin", "music.bin", "in.bin"]
+
+    def setUp(self):
+        super().setUp()
+        self.music = self.path("music.bin")
+        self.assertEqual(run("snapshot", "--out", self.music).returncode, 0)
+        self.inp = self.path("in.bin")
+        with open(self.inp, "wb") as f:
+            f.write(struct.pack("<%dI" % (61 * 100), *((i * 2654435761) & 0xFFFFFFFF for i in range(61 * 100))))
+        self.size = ["--width", "97", "--height", "61", "--pitch", "100", "--snapshot", self.music, "--in", self.inp]
+
+    def draw(self, out, *args, inp=None):
+        size = self.size if inp is None else self.size[:-1] + [inp]
+        result = run("frame", *size, "--out", out, *args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "result: 1\n")
+        with open(out, "rb") as f:
+            return f.read()
+
+    def test_repeat_draws_frames_one_over_the_other_on_every_thread(self):
+        # Two single calls, the second drawing over the first one's output: what --repeat 2 must give.
+        first = self.draw(self.path("first.bin"))
+        second = self.draw(self.path("second.bin"), inp=self.path("first.bin"))
+        # Trace pixels store and beams and outer rings OR, so only the inner rings' XOR tells frames apart.
+        self.assertTrue(first != second, "a second frame must undo the first one's inner rings")
+        self.assertTrue(self.draw(self.path("t.bin"), "--repeat", "1", "--threads", "1") == first)
+        for repeat, expected in (("2", second), ("3", first)):
+            for threads in ("1", "8"):
+                with self.subTest(repeat=repeat, threads=threads):
+                    drawn = self.draw(self.path("t.bin"), "--repeat", repeat, "--threads", threads)
+                    self.assertTrue(drawn == expected)
+
+    def test_timing_line(self):
+        out = self.path("out.bin")
+        result = run("frame", *self.size, "--out", out, "--repeat", "25", "--threads", "4", "--timing")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "result: 1\n")
+        match = re.fullmatch(r"vortiga: frames (\d+) threads (\d+) seconds ([0-9.]+) us-per-frame ([0-9.]+)\n",
+                             result.stderr)
+        self.assertIsNotNone(match, result.stderr)
+        frames, threads, seconds, per_frame = match.groups()
+        self.assertEqual((frames, threads), ("100", "4"))
+        self.assertAlmostEqual(float(per_frame), float(seconds) * 1e6 / 100, delta=0.01 + float(per_frame) * 1e-3)
+        self.assertEqual(run("frame", *self.size, "--out", out).stderr, "", "no timing line unless asked")
+
+    def test_a_module_with_state_fails_the_comparison(self):
+        out = self.path("out.bin")
+        for args in (["--threads", "1"], ["--threads", "8", "--repeat", "50"]):
+            with self.subTest(args=args):
+                result = run("frame", *self.size, "--out", out, "--module", STATEFUL_MODULE, *args)
+                self.assertFailsCleanly(result, "thread 1 of", "single-threaded", out=out)
+
+    def test_refusals(self):
+        out = self.path("out.bin")
+        for args in (["--threads", "0"], ["--threads", "257"], ["--repeat", "0"], ["--repeat", "-3"],
+                     ["--threads", "two"]):
+            with self.subTest(args=args):
+                self.assertFailsCleanly(run("frame", *self.size, "--out", out, *args), args[0], out=out)
 
 
 class OtherCommands(ToolTest):

@@ -143,6 +143,34 @@ class UnderWine(unittest.TestCase):
                         self.assertEqual(a.read(), b.read())
 
 
+class ConcurrentFramesUnderWine(unittest.TestCase):
+    def test_eight_threads_draw_what_the_native_twin_draws(self):
+        """The soak: the real DLL drawing from 8 threads at once, each thread's
+        buffer checked by vortiga.exe against a single-threaded run, and the
+        result against the native twin."""
+        rng = random.Random(5)
+        with tempfile.TemporaryDirectory() as d:
+            for width, height, pitch, kind, repeat in ((640, 480, 640, "rings", 400), (97, 61, 100, "full", 3001)):
+                with self.subTest(width=width, height=height):
+                    snapshot, inp = os.path.join(d, "snap.bin"), os.path.join(d, "in.bin")
+                    with open(snapshot, "wb") as f:
+                        f.write(make_snapshot(kind, rng))
+                    with open(inp, "wb") as f:
+                        f.write(struct.pack("<%dI" % (height * pitch), *(rng.getrandbits(32)
+                                                                          for _ in range(height * pitch))))
+                    args = ["frame", "--width", str(width), "--height", str(height), "--pitch", str(pitch),
+                            "--snapshot", snapshot, "--in", inp, "--repeat", str(repeat)]
+                    ours, theirs = os.path.join(d, "n.bin"), os.path.join(d, "w.bin")
+                    n = native(*args, "--out", ours)
+                    w = wine(*args, "--threads", "8", "--timing", "--out", theirs)
+                    self.assertEqual(n.returncode, 0, n.stderr)
+                    self.assertEqual(w.returncode, 0, w.stderr)
+                    self.assertEqual(w.stdout.strip(), "result: 1")
+                    self.assertRegex(w.stderr, r"^vortiga: frames %d threads 8 seconds " % (8 * repeat))
+                    with open(ours, "rb") as a, open(theirs, "rb") as b:
+                        self.assertTrue(a.read() == b.read())
+
+
 class GoldensUnderWine(unittest.TestCase):
     def test_the_real_dll_draws_every_golden_frame(self):
         cases = goldens.read_cases()
