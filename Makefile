@@ -1,9 +1,14 @@
 # The commands a person types. Everything else lives in CMake.
 NATIVE := build/native
 WIN32 := build/win32
+ASAN := build/asan
+TSAN := build/tsan
 JOBS ?= $(shell nproc)
+# The sanitizer trees' tests stop at the first report and fail.
+SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build demo test bench fuzz clean
+.PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree bench fuzz clean
 
 all: build
 
@@ -19,8 +24,25 @@ build: deps
 demo: build
 	@scripts/demo
 
+# The native suite, then the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build/asan), and the concurrent frames under
+# ThreadSanitizer (build/tsan). The sanitizer trees build side by side.
 test: build
+	@$(MAKE) --no-print-directory -j 2 sanitizer-trees
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
+	$(SANITIZER_ENV) ctest --test-dir $(TSAN) --output-on-failure -L concurrency
+
+sanitizer-trees: asan-tree tsan-tree
+
+asan-tree: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=address,undefined -DVORTIGA_BUILD_BENCH=OFF
+	MAKEFLAGS= cmake --build $(ASAN) -j $(JOBS)
+
+# Only what the concurrent tests run: the module, the tool and the test.
+tsan-tree: deps
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=thread -DVORTIGA_BUILD_BENCH=OFF
+	MAKEFLAGS= cmake --build $(TSAN) -j $(JOBS) --target Vortiga vortiga vortiga_concurrency_tests
 
 bench: build
 	$(NATIVE)/bench/vortiga_bench

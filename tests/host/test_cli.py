@@ -155,17 +155,18 @@ class RepeatedAndConcurrentFrames(ToolTest):
             return f.read()
 
     def test_repeat_draws_frames_one_over_the_other_on_every_thread(self):
-        # Two single calls, the second drawing over the first one's output: what --repeat 2 must give.
-        first = self.draw(self.path("first.bin"))
-        second = self.draw(self.path("second.bin"), inp=self.path("first.bin"))
+        # Single calls, each drawing over the last one's output: what --repeat must give.
+        chained = []
+        for i in range(3):
+            chained.append(self.draw(self.path("c%d.bin" % i), inp=self.path("c%d.bin" % (i - 1)) if i else None))
         # Trace pixels store and beams and outer rings OR, so only the inner rings' XOR tells frames apart.
-        self.assertTrue(first != second, "a second frame must undo the first one's inner rings")
-        self.assertTrue(self.draw(self.path("t.bin"), "--repeat", "1", "--threads", "1") == first)
-        for repeat, expected in (("2", second), ("3", first)):
+        self.assertTrue(chained[0] != chained[1], "a second frame must undo the first one's inner rings")
+        self.assertTrue(self.draw(self.path("t.bin"), "--repeat", "1", "--threads", "1") == chained[0])
+        for repeat in (2, 3):
             for threads in ("1", "8"):
                 with self.subTest(repeat=repeat, threads=threads):
-                    drawn = self.draw(self.path("t.bin"), "--repeat", repeat, "--threads", threads)
-                    self.assertTrue(drawn == expected)
+                    drawn = self.draw(self.path("t.bin"), "--repeat", str(repeat), "--threads", threads)
+                    self.assertTrue(drawn == chained[repeat - 1])
 
     def test_timing_line(self):
         out = self.path("out.bin")
