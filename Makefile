@@ -44,8 +44,10 @@ tsan-tree: deps
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=thread -DVORTIGA_BUILD_BENCH=OFF
 	MAKEFLAGS= cmake --build $(TSAN) -j $(JOBS) --target Vortiga vortiga vortiga_concurrency_tests
 
+# Native timings against both yardsticks, then the same frames in the DLL under Wine.
 bench: build
-	$(NATIVE)/bench/vortiga_bench
+	$(NATIVE)/bench/vortiga_bench --export=$(NATIVE)/bench/export
+	scripts/bench-wine $(NATIVE)/bench/export $(NATIVE) $(WIN32)
 
 clean:
 	rm -rf build

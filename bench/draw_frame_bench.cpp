@@ -1,74 +1,193 @@
-// How long a frame and its shapes take. The player calls DrawFrame once per
-// video frame, so a 640 x 480 frame must stay far below a millisecond.
+// DrawFrame against its two yardsticks, at the sizes a player hands us.
+//
+// For every size, with rings off and with both groups at full reach and
+// depth: the module's DrawFrame, the direct transcription of the frame's
+// algorithms (bench/direct_frame.h) and the replay of the frame's recorded
+// word operations (bench/replay.h), all in one run. After Google
+// Benchmark's own lines comes one table of the medians; with
+// --export=DIR the snapshots and the native figures are also written there,
+// for scripts/bench-wine to time the Windows build against.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
-#include "raster/surface.h"
+#include "bench/direct_frame.h"
+#include "bench/replay.h"
 #include "visualizer/draw_frame.h"
 
 namespace {
 
-AudioSnapshot MusicLikeSnapshot(std::uint8_t radiusA, std::uint8_t depthA, std::uint8_t radiusB,
-                                std::uint8_t depthB) {
+struct FrameCase {
+  std::int32_t width, height, pitch;
+  bool rings;
+  std::string Name() const {
+    return std::to_string(width) + "x" + std::to_string(height) + (rings ? "/rings" : "/no-rings");
+  }
+};
+
+std::vector<FrameCase> Cases() {
+  std::vector<FrameCase> cases;
+  const std::int32_t sizes[][2] = {{320, 240}, {640, 480}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+  for (const auto& size : sizes) {
+    for (bool rings : {false, true}) cases.push_back({size[0], size[1], size[0] + 8, rings});
+  }
+  return cases;
+}
+
+// Two channels of something like music; rings off (radius bytes 0) or at
+// full reach and depth (all four bytes 255, so the groups share their radii).
+AudioSnapshot MusicLikeSnapshot(bool rings) {
   AudioSnapshot snapshot{};
   for (int k = 0; k < 256; ++k) {
     snapshot.waveform[0][k] = std::int16_t(16000 * std::sin(k * 0.07) + 5000 * std::sin(k * 0.9));
     snapshot.waveform[1][k] = std::int16_t(14000 * std::sin(k * 0.05 + 1) + 6000 * std::sin(k * 1.3));
   }
-  snapshot.spectrum[3] = radiusA;
-  snapshot.spectrum[12] = depthA;
-  snapshot.spectrum[260] = radiusB;
-  snapshot.spectrum[267] = depthB;
+  const std::uint8_t level = rings ? 255 : 0;
+  for (int index : {3, 12, 260, 267}) snapshot.spectrum[index] = level;
   return snapshot;
 }
 
-void BM_DrawFrame(benchmark::State& state) {
-  const auto width = std::int32_t(state.range(0));
-  const auto height = std::int32_t(state.range(1));
-  const bool rings = state.range(2) != 0;
-  const AudioSnapshot snapshot =
-      rings ? MusicLikeSnapshot(255, 255, 200, 255) : MusicLikeSnapshot(0, 0, 0, 0);
-  std::vector<std::uint32_t> pixels(std::size_t(width) * std::size_t(height));
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(DrawFrame(pixels.data(), width, height, width, &snapshot));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations());
+std::vector<std::uint32_t> Buffer(const FrameCase& c) {
+  return std::vector<std::uint32_t>(std::size_t(c.height) * std::size_t(c.pitch), 0u);
 }
-BENCHMARK(BM_DrawFrame)
-    ->ArgNames({"width", "height", "rings"})
-    ->Args({640, 480, 0})
-    ->Args({640, 480, 1})
-    ->Args({1920, 1080, 1})
-    ->Args({320, 240, 1});
 
-void BM_DrawLine(benchmark::State& state) {
-  std::vector<std::uint32_t> pixels(1024 * 1024);
-  Surface surface{pixels.data(), 1024, 1024, 1024};
-  const auto mode = static_cast<PlotMode>(state.range(0));
+void Tuned(benchmark::State& state, FrameCase c) {
+  const AudioSnapshot snapshot = MusicLikeSnapshot(c.rings);
+  std::vector<std::uint32_t> pixels = Buffer(c);
   for (auto _ : state) {
-    for (int i = 0; i < 1024; i += 8) surface.DrawLine(0, 1023, i, 0, 0x7F7F7F00, mode);
+    benchmark::DoNotOptimize(DrawFrame(pixels.data(), c.width, c.height, c.pitch, &snapshot));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() * 128 * 1024);  // points
 }
-BENCHMARK(BM_DrawLine)->ArgName("mode")->Arg(0)->Arg(1)->Arg(3);
 
-void BM_DrawCircle(benchmark::State& state) {
-  std::vector<std::uint32_t> pixels(1024 * 1024);
-  Surface surface{pixels.data(), 1024, 1024, 1024};
-  const auto radius = std::int32_t(state.range(0));
+void Direct(benchmark::State& state, FrameCase c) {
+  const AudioSnapshot snapshot = MusicLikeSnapshot(c.rings);
+  std::vector<std::uint32_t> pixels = Buffer(c);
   for (auto _ : state) {
-    surface.DrawCircle(512, 512, radius, 0xFF7FFF00, PlotMode::Xor);
+    benchmark::DoNotOptimize(
+        direct::DrawFrame(direct::MemorySink{pixels.data()}, c.width, c.height, c.pitch, &snapshot));
     benchmark::ClobberMemory();
   }
-  state.SetItemsProcessed(state.iterations() *
-                          std::int64_t(8 * (radius / 1.4142 + 1)));  // about 8 plots a pass
 }
-BENCHMARK(BM_DrawCircle)->ArgName("radius")->Arg(30)->Arg(240)->Arg(1000);
+
+void ReplayFloor(benchmark::State& state, FrameCase c) {
+  const std::vector<direct::WordOp> ops = RecordFrame(c.width, c.height, c.pitch, MusicLikeSnapshot(c.rings));
+  std::vector<std::uint32_t> pixels = Buffer(c);
+  for (auto _ : state) {
+    Replay(pixels.data(), ops);
+    benchmark::ClobberMemory();
+  }
+  state.counters["points"] = double(ops.size());
+}
+
+struct Kind {
+  const char* name;
+  void (*run)(benchmark::State&, FrameCase);
+};
+const Kind kKinds[] = {{"tuned", Tuned}, {"direct", Direct}, {"replay", ReplayFloor}};
+
+// Google Benchmark's console output, plus the median time of every run kept by name.
+class MedianCollector : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> nanoseconds;
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+        nanoseconds[run.run_name.function_name] =
+            run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      }
+    }
+  }
+};
+
+struct Row {
+  FrameCase c;
+  double tuned, direct, replay;
+  std::size_t points;
+};
+
+void PrintTable(const std::vector<Row>& rows) {
+  std::printf("\nDrawFrame per frame, medians of one run (pitch = width + 8)\n");
+  std::printf("%-22s %10s %10s %10s %9s %8s %14s %14s\n", "frame", "tuned us", "direct us", "replay us",
+              "points", "ns/point", "direct/tuned", "tuned/replay");
+  for (const Row& r : rows) {
+    std::printf("%-22s %10.1f %10.1f %10.1f %9zu %8.2f %13.2fx %13.2fx\n", r.c.Name().c_str(), r.tuned / 1e3,
+                r.direct / 1e3, r.replay / 1e3, r.points, r.points ? r.tuned / double(r.points) : 0.0,
+                r.direct / r.tuned, r.tuned / r.replay);
+  }
+  std::printf(
+      "targets with rings: tuned/replay <= 0.8 at 640x480 and 1280x720, <= 0.5 at 1920x1080 and "
+      "3840x2160; direct/tuned >= 1.5 everywhere\n");
+}
+
+// What scripts/bench-wine needs: the snapshots and, per case, the native figures.
+void Export(const std::filesystem::path& dir, const std::vector<Row>& rows) {
+  std::filesystem::create_directories(dir);
+  for (bool rings : {false, true}) {
+    const AudioSnapshot snapshot = MusicLikeSnapshot(rings);
+    std::ofstream(dir / (rings ? "rings.snap" : "no-rings.snap"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(&snapshot), sizeof snapshot);
+  }
+  std::ofstream cases(dir / "cases.txt");
+  cases << "# width height pitch snapshot points tuned-ns-per-frame\n";
+  for (const Row& r : rows) {
+    cases << r.c.width << ' ' << r.c.height << ' ' << r.c.pitch << ' ' << (r.c.rings ? "rings" : "no-rings")
+          << ".snap " << r.points << ' ' << r.tuned << '\n';
+  }
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  std::string exportDir;
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--export=", 9) == 0) {
+      exportDir = argv[i] + 9;
+    } else {
+      args.push_back(argv[i]);
+    }
+  }
+  int count = int(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+
+  const std::vector<FrameCase> cases = Cases();
+  for (const FrameCase& c : cases) {
+    for (const Kind& kind : kKinds) {
+      benchmark::RegisterBenchmark(("Frame/" + c.Name() + "/" + kind.name).c_str(), kind.run, c)
+          ->Unit(benchmark::kMicrosecond)
+          ->MinTime(0.2)
+          ->Repetitions(3)
+          ->ReportAggregatesOnly(true);
+    }
+  }
+
+  MedianCollector collector;
+  benchmark::RunSpecifiedBenchmarks(&collector);
+  benchmark::Shutdown();
+
+  std::vector<Row> rows;
+  for (const FrameCase& c : cases) {
+    const std::string name = "Frame/" + c.Name() + "/";
+    if (!collector.nanoseconds.count(name + "tuned") || !collector.nanoseconds.count(name + "direct") ||
+        !collector.nanoseconds.count(name + "replay")) {
+      continue;  // filtered out
+    }
+    const std::size_t points = RecordFrame(c.width, c.height, c.pitch, MusicLikeSnapshot(c.rings)).size();
+    rows.push_back({c, collector.nanoseconds[name + "tuned"], collector.nanoseconds[name + "direct"],
+                    collector.nanoseconds[name + "replay"], points});
+  }
+  if (!rows.empty()) PrintTable(rows);
+  if (!exportDir.empty()) Export(exportDir, rows);
+  return 0;
+}
