@@ -38,3 +38,25 @@ struct PictureOptions {
   std::string out;
 };
 int RunPicture(const PictureOptions& options);
+
+struct RenderOptions {
+  std::string module;
+  std::string audio;  // empty with --demo
+  bool demo = false;
+  std::string out;
+  std::string size = "640x480";
+  std::int32_t fps = 60;
+  double start = 0;
+  std::optional<double> duration;
+  std::string background = "fade";
+  std::optional<std::int64_t> still;
+  std::optional<std::string> snapshotOut;  // with --still: frame N's snapshot
+  std::optional<std::string> bufferOut;    // with --still: the buffer just before frame N is drawn
+  bool quiet = false;
+};
+int RunRender(const RenderOptions& options);
+
+struct DemoTrackOptions {
+  std::string out;
+};
+int RunDemoTrack(const DemoTrackOptions& options);

@@ -6,15 +6,20 @@
 #include <exception>
 
 #include "host/commands.h"
+#include "host/host_error.h"
 #include "host/module_loader.h"
+#if defined(VORTIGA_HAVE_RENDER)
+#include "host/render_cli.h"
+#endif
 
 namespace {
 
 constexpr int kUsageOrInputError = 2;
+constexpr int kRunFailure = 1;
 
-int Fail(const std::string& message) {
+int Fail(const std::string& message, int status = kUsageOrInputError) {
   std::fprintf(stderr, "vortiga: %s\n", message.c_str());
-  return kUsageOrInputError;
+  return status;
 }
 
 }  // namespace
@@ -69,6 +74,12 @@ int main(int argc, char** argv) {
                              "Audio snapshot file (default: the built-in one)");
   pictureCommand->add_option("--out", picture.out, "PNG file to write")->required();
 #endif
+#if defined(VORTIGA_HAVE_RENDER)
+  RenderOptions render;
+  auto* renderCommand = AddRenderCommand(app, render, defaultModule);
+  DemoTrackOptions demoTrack;
+  auto* demoTrackCommand = AddDemoTrackCommand(app, demoTrack);
+#endif
 
   try {
     app.parse(argc, argv);
@@ -85,6 +96,12 @@ int main(int argc, char** argv) {
 #if defined(VORTIGA_HAVE_PNG)
     if (*pictureCommand) return RunPicture(picture);
 #endif
+#if defined(VORTIGA_HAVE_RENDER)
+    if (*renderCommand) return RunRender(render);
+    if (*demoTrackCommand) return RunDemoTrack(demoTrack);
+#endif
+  } catch (const RunError& e) {
+    return Fail(e.what(), kRunFailure);
   } catch (const std::exception& e) {  // HostError and the rare std::bad_alloc alike
     return Fail(e.what());
   }

@@ -1,0 +1,9 @@
+// audio: the one kind of failure of decoding and snapshot building: a damaged,
+// empty or unreadable input, told in one line that names it.
+#pragma once
+
+#include <stdexcept>
+
+struct AudioError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};

@@ -1,0 +1,14 @@
+// audio: a sound file held in memory, decoded through libsndfile's virtual
+// I/O exactly like a file on disk. This is the way in for arbitrary bytes:
+// the fuzzer feeds it whatever it likes.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "audio/sound_source.h"
+
+// Copies the bytes, so the source owns everything it reads. Throws
+// AudioError, naming `name`, as OpenSoundFile does.
+SoundSource OpenSoundMemory(std::span<const std::uint8_t> bytes, const std::string& name);

@@ -1,0 +1,43 @@
+// audio: a sound file opened for streaming through libsndfile, read as two
+// planar float channels whatever the file holds.
+//
+// Mono is fed to both channels, more than two channels give their first two.
+// Nothing is loaded whole: each read decodes only the frames asked for, so a
+// two-hour file costs no more memory than a two-second one.
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+struct SoundSource {
+  std::string name;              // for messages: the path, or what the bytes are
+  std::int64_t rate = 0;         // frames per second
+  std::int64_t frames = 0;       // as the header announces them
+  int channels = 0;              // in the file; we read the first two
+  std::int64_t position = 0;     // the next frame a read returns
+  std::shared_ptr<void> memory;  // what a virtual file reads from; outlives `file`
+  std::shared_ptr<SNDFILE> file;
+  std::vector<float> interleaved;  // scratch for one read
+};
+
+// Throws AudioError naming the file when it is missing, unreadable, not
+// audio, empty, or at a sample rate outside 1 000 ... 768 000.
+SoundSource OpenSoundFile(const std::string& path);
+
+// Wraps a handle that sf_open or sf_open_virtual returned (or null, after a
+// failed open) and checks it the way OpenSoundFile does.
+SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string& name);
+
+// Decodes up to left.size() frames (left and right have the same size) from
+// the current position and returns how many it got; fewer only at the end of
+// the audio. Throws AudioError when the file ends before its header said.
+std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<float> right);
+
+// Moves the read position forward to `frame`, seeking where the format can
+// and decoding past the rest where it cannot.
+void SkipTo(SoundSource& source, std::int64_t frame);

@@ -1,0 +1,8 @@
+#include "audio/spectrum_bands.h"
+
+#include <cmath>
+
+double BandEdgeHz(std::size_t band) {
+  if (band <= kLinearBands) return kLinearBandHz * double(band);
+  return kLinearBandHz * double(kLinearBands) * std::pow(kBandGrowth, double(band - kLinearBands));
+}
