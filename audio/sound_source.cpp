@@ -22,6 +22,18 @@ std::string Seconds(std::int64_t frames, std::int64_t rate) {
   return text;
 }
 
+// libsndfile plays a WAV or AIFF file whose data chunk is cut short, and only
+// notes it in its log as "data : <announced> (should be <held>)".
+bool DataChunkCutShort(SNDFILE* file) {
+  std::string log(8192, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+  for (std::size_t at = log.find("\ndata"); at != std::string::npos; at = log.find("\ndata", at + 1)) {
+    const std::size_t end = log.find('\n', at + 1);
+    if (log.substr(at, end - at).find("should be") != std::string::npos) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string& name) {
@@ -40,9 +52,12 @@ SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string
                      " Hz; 1000 to 768000 Hz are supported");
   }
   if (source.frames <= 0) throw AudioError("audio file '" + name + "' holds no audio");
+  // Ogg files that lost their last page report the largest count there is.
   if (source.frames > kMostFrames) {
-    throw AudioError("audio file '" + name + "' announces an impossible length of " +
-                     std::to_string(source.frames) + " frames");
+    throw AudioError("audio file '" + name + "' is truncated or damaged: its length cannot be told");
+  }
+  if (DataChunkCutShort(file)) {
+    throw AudioError("audio file '" + name + "' is truncated: it holds less audio than its header announces");
   }
   return source;
 }
@@ -55,6 +70,7 @@ SoundSource OpenSoundFile(const std::string& path) {
   if (!std::filesystem::exists(path, ec)) {
     throw AudioError("cannot read audio file '" + path + "': " + std::strerror(ENOENT));
   }
+  if (std::filesystem::file_size(path, ec) == 0 && !ec) throw AudioError("audio file '" + path + "' is empty");
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   return AdoptSoundFile(file, info, path);
