@@ -1,0 +1,290 @@
+"""`vortiga render` as a user meets it: real videos that ffprobe reads, a still
+that equals `vortiga frame` on the same snapshot and buffer, and clean failures."""
+import json
+import math
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+import wave
+
+NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
+TOOL = os.path.join(NATIVE, "vortiga")
+NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
+
+
+def write_wav(path, rate, channels, seconds, sample_width=2):
+    """A chord on the left, a beat on the right: enough for every layer to draw."""
+    frames = int(rate * seconds)
+    data = bytearray()
+    for i in range(frames):
+        t = i / rate
+        left = 0.5 * math.sin(2 * math.pi * 110 * t) + 0.2 * math.sin(2 * math.pi * 660 * t)
+        right = 0.7 * math.sin(2 * math.pi * 90 * t) * math.exp(-(t % 0.25) * 12)
+        values = [left, right, 0.1, 0.1, 0.1, 0.1][:channels] if channels > 1 else [left]
+        for v in values:
+            data += struct.pack("<h", int(v * 32767))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(channels)
+        w.setsampwidth(sample_width)
+        w.setframerate(rate)
+        w.writeframes(bytes(data))
+
+
+def ffprobe(path):
+    result = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_streams", "-show_format",
+                             "-of", "json", path], capture_output=True, text=True, check=True)
+    return json.loads(result.stdout)
+
+
+def png_rgb(path):
+    """The picture's pixels as 0x00RRGGBB words, decoded by ffmpeg."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         capture_output=True, check=True).stdout
+    return [raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2] for i in range(0, len(raw), 3)]
+
+
+class RenderTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixtures = tempfile.TemporaryDirectory()
+        cls.song = os.path.join(cls.fixtures.name, "song.wav")  # 1.2 s, 22.05 kHz stereo
+        write_wav(cls.song, 22050, 2, 1.2)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixtures.cleanup()
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def render(self, *args, env=None):
+        return subprocess.run([TOOL, "render", *args], capture_output=True, text=True, env=env)
+
+    def assertRendered(self, result):
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stderr, "")  # no progress bar off a terminal
+        self.assertTrue(result.stdout.startswith("rendered "), result.stdout)
+
+    def assertFailsCleanly(self, result, status, *words):
+        self.assertEqual(result.returncode, status, result.stderr)
+        lines = result.stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
+        for word in words:
+            self.assertIn(word, lines[0])
+        self.assertEqual(result.stdout, "")
+        self.assertEqual(os.listdir(self.dir.name), [], "no output and no temporary may be left behind")
+
+
+class Videos(RenderTest):
+    def test_video_files_have_the_asked_size_rate_length_and_sound(self):
+        cases = [  # output, extra options, video codec, audio codec, frames, seconds
+            ("song.mp4", ["--size", "64x48", "--fps", "30"], "h264", "aac", 36, 1.2),
+            ("part.mp4", ["--size", "80x40", "--fps", "25", "--start", "0.5", "--duration", "0.4"],
+             "h264", "aac", 10, 0.4),
+            ("song.mkv", ["--size", "64x48", "--fps", "20", "--background", "keep"], "h264", "flac", 24, 1.2),
+            ("song.webm", ["--size", "64x48", "--fps", "10", "--background", "clear"], "vp9", "opus", 12, 1.2),
+        ]
+        for name, options, video_codec, audio_codec, frames, seconds in cases:
+            with self.subTest(name=name, options=options):
+                out = self.path(name)
+                self.assertRendered(self.render(self.song, "-o", out, *options))
+                self.assertEqual(os.listdir(self.dir.name), [name])
+                probe = ffprobe(out)
+                video = [s for s in probe["streams"] if s["codec_type"] == "video"]
+                audio = [s for s in probe["streams"] if s["codec_type"] == "audio"]
+                self.assertEqual(len(video), 1)
+                self.assertEqual(len(audio), 1)
+                size = options[options.index("--size") + 1]
+                fps = options[options.index("--fps") + 1]
+                self.assertEqual("%dx%d" % (video[0]["width"], video[0]["height"]), size)
+                self.assertEqual(video[0]["r_frame_rate"], fps + "/1")
+                self.assertEqual(int(video[0]["nb_read_frames"]), frames)
+                self.assertEqual(video[0]["codec_name"], video_codec)
+                self.assertEqual(audio[0]["codec_name"], audio_codec)
+                # The sound is cut to the frames' stretch; encoders pad by at most a few ms.
+                self.assertAlmostEqual(float(probe["format"]["duration"]), seconds, delta=0.06)
+                os.remove(out)
+
+    def test_png_sequence_and_still_agree(self):
+        folder = self.path("frames") + "/"
+        self.assertRendered(self.render(self.song, "-o", folder, "--size", "40x30", "--fps", "10"))
+        names = sorted(os.listdir(folder))
+        self.assertEqual(names, ["frame-%06d.png" % n for n in range(12)])
+        still = self.path("still.png")
+        self.assertRendered(self.render(self.song, "--still", "7", "-o", still, "--size", "40x30", "--fps", "10"))
+        self.assertEqual(png_rgb(still), png_rgb(os.path.join(folder, "frame-000007.png")))
+
+    def test_png_sequence_into_an_existing_empty_folder(self):
+        folder = self.path("frames")
+        os.mkdir(folder)
+        self.assertRendered(self.render(self.song, "-o", folder, "--size", "16x16", "--fps", "5"))
+        self.assertEqual(len(os.listdir(folder)), 6)
+
+    def test_still_equals_frame_on_the_same_snapshot_and_buffer(self):
+        for background in ("fade", "keep", "clear"):
+            with self.subTest(background=background):
+                still, snap, before, after = (self.path(n) for n in ("s.png", "snap.bin", "before.bin", "after.bin"))
+                self.assertRendered(self.render(self.song, "--still", "20", "-o", still, "--size", "96x64",
+                                                "--fps", "30", "--background", background,
+                                                "--snapshot-out", snap, "--buffer-out", before))
+                with open(snap, "rb") as f:
+                    record = f.read()
+                self.assertEqual(len(record), 1540)
+                self.assertEqual(struct.unpack("<I", record[:4])[0], 20 * 1000 // 30)
+                with open(before, "rb") as f:
+                    words_before = struct.unpack("<%dI" % (96 * 64), f.read())
+                if background == "clear":
+                    self.assertEqual(set(words_before), {0})
+                else:
+                    self.assertNotEqual(set(words_before), {0}, "earlier frames shape the buffer")
+                result = subprocess.run([TOOL, "frame", "--width", "96", "--height", "64", "--snapshot", snap,
+                                         "--in", before, "--out", after], capture_output=True, text=True)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(after, "rb") as f:
+                    words_after = struct.unpack("<%dI" % (96 * 64), f.read())
+                self.assertEqual(png_rgb(still), [w & 0xFFFFFF for w in words_after])
+                for name in os.listdir(self.dir.name):
+                    os.remove(self.path(name))
+
+    def test_any_channel_count_and_the_demo(self):
+        for channels in (1, 6):
+            with self.subTest(channels=channels):
+                song = self.path("song%d.wav" % channels)
+                write_wav(song, 8000, channels, 0.3)
+                self.assertRendered(self.render(song, "--still", "5", "-o", self.path("s.png"), "--size", "32x32"))
+        self.assertRendered(self.render("--demo", "--duration", "0.5", "-o", self.path("demo.mp4"),
+                                        "--size", "64x48"))
+        self.assertEqual(int(ffprobe(self.path("demo.mp4"))["streams"][0]["nb_read_frames"]), 30)
+
+    def test_quiet_prints_nothing(self):
+        result = self.render(self.song, "--quiet", "--still", "0", "-o", self.path("s.png"), "--size", "8x8")
+        self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
+
+
+def fake_ffmpeg(folder, script):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "ffmpeg")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+    return folder
+
+
+class Refusals(RenderTest):
+    def test_bad_usage_and_input(self):
+        junk, empty, cut, header = (os.path.join(self.fixtures.name, n)
+                                    for n in ("junk.txt", "empty.wav", "cut.wav", "header.wav"))
+        with open(junk, "w") as f:
+            f.write("no sound in here\n")
+        open(empty, "wb").close()
+        with open(self.song, "rb") as f:
+            song = f.read()
+        with open(cut, "wb") as f:
+            f.write(song[:len(song) // 3])
+        with open(header, "wb") as f:
+            f.write(song[:30])
+        out = self.path("out.mp4")
+        cases = [  # arguments, words of the message
+            ([os.path.join(self.fixtures.name, "absent.wav"), "-o", out], ["absent.wav", "No such file"]),
+            ([self.fixtures.name, "-o", out], [self.fixtures.name, "folder"]),
+            ([junk, "-o", out], [junk, "not recognised"]),
+            ([empty, "-o", out], [empty, "empty"]),
+            ([cut, "-o", out], [cut, "truncated"]),
+            ([header, "-o", out], [header]),
+            ([self.song, "-o", out, "--size", "64"], ["--size", "64"]),
+            ([self.song, "-o", out, "--size", "3841x100"], ["--size", "3840x2160"]),
+            ([self.song, "-o", out, "--size", "0x100"], ["--size"]),
+            ([self.song, "-o", out, "--size", "63x48"], ["even"]),
+            ([self.song, "-o", out, "--fps", "0"], ["--fps"]),
+            ([self.song, "-o", out, "--fps", "241"], ["--fps"]),
+            ([self.song, "-o", out, "--start", "1.2"], ["--start", "1.20 s"]),
+            ([self.song, "-o", out, "--start", "-1"], ["--start"]),
+            ([self.song, "-o", out, "--duration", "0"], ["--duration"]),
+            ([self.song, "-o", out, "--background", "dim"], ["--background"]),
+            ([self.song, "-o", self.path("s.png"), "--fps", "30", "--still", "36"], ["--still 36", "35"]),
+            ([self.song, "-o", out, "--still", "3"], ["--still", "out.mp4"]),
+            ([self.song, "-o", self.path("out.avi")], ["out.avi"]),
+            ([self.song, "-o", os.path.join(self.dir.name, "no", "out.mp4")], ["does not exist"]),
+            ([self.song, "-o", os.path.join(self.song, "out.mp4")], ["does not exist"]),
+            ([self.song, "-o", out, "--module", NOT_A_MODULE], [NOT_A_MODULE, "QueryModule"]),
+            ([self.song, "--demo", "-o", out], ["--demo"]),
+            (["-o", out], ["--demo"]),
+            ([self.song, "-o", out, "--snapshot-out", self.path("s.bin")], ["--still"]),
+        ]
+        for args, words in cases:
+            with self.subTest(args=args):
+                self.assertFailsCleanly(self.render(*args), 2, *words)
+
+    def test_output_folder_must_be_new_or_empty(self):
+        folder = self.path("frames")
+        os.mkdir(folder)
+        with open(os.path.join(folder, "mine.txt"), "w") as f:
+            f.write("keep me")
+        result = self.render(self.song, "-o", folder + "/", "--size", "16x16")
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("not an empty folder", result.stderr)
+        self.assertEqual(os.listdir(self.dir.name), ["frames"])
+        self.assertEqual(os.listdir(folder), ["mine.txt"])
+
+    @unittest.skipIf(os.geteuid() == 0, "root writes anywhere")
+    def test_unwritable_output_folder(self):
+        folder = self.path("locked")
+        os.mkdir(folder, 0o500)
+        self.addCleanup(os.chmod, folder, 0o700)
+        result = self.render(self.song, "-o", os.path.join(folder, "out.mp4"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("not writable", result.stderr)
+
+    def test_ffmpeg_missing_or_failing(self):
+        out = self.path("out.mp4")
+        nothing = os.path.join(self.fixtures.name, "empty-path")
+        os.makedirs(nothing, exist_ok=True)
+        failing = fake_ffmpeg(os.path.join(self.fixtures.name, "failing"),
+                              '/usr/bin/head -c 20000 >/dev/null\necho "disk on fire" >&2\nexit 3\n')
+        cases = [  # PATH, words of the message
+            (nothing, ["ffmpeg", "PATH"]),
+            (failing, ["ffmpeg", "exit status 3", "disk on fire"]),
+        ]
+        for path, words in cases:
+            with self.subTest(path=path):
+                env = dict(os.environ, PATH=path)
+                self.assertFailsCleanly(self.render(self.song, "-o", out, "--size", "64x48", env=env), 1, *words)
+
+    def test_interrupt_stops_ffmpeg_and_leaves_nothing(self):
+        # A stand-in ffmpeg that creates its output and then never reads:
+        # the render blocks writing its first frame, as behind a slow encoder.
+        stalling = fake_ffmpeg(os.path.join(self.fixtures.name, "stalling"),
+                               'for last; do :; done\n: > "${last#file:}"\nexec /bin/sleep 60\n')
+        for sig, name in ((signal.SIGINT, "SIGINT"), (signal.SIGTERM, "SIGTERM")):
+            with self.subTest(signal=name):
+                env = dict(os.environ, PATH=stalling)
+                self.assertInterrupted([self.song, "-o", self.path("out.mp4"), "--size", "640x480"], env, sig, name)
+        with self.subTest(signal="SIGINT, real ffmpeg"):
+            self.assertInterrupted(["--demo", "-o", self.path("demo.mp4"), "--size", "320x240"], None,
+                                   signal.SIGINT, "SIGINT")
+
+    def assertInterrupted(self, args, env, sig, name):
+        process = subprocess.Popen([TOOL, "render", *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   text=True, env=env)
+        deadline = time.monotonic() + 20
+        while not os.listdir(self.dir.name) and time.monotonic() < deadline:  # the temporary output appears
+            time.sleep(0.02)
+        time.sleep(0.2)
+        process.send_signal(sig)
+        stdout, stderr = process.communicate(timeout=20)
+        self.assertFailsCleanly(subprocess.CompletedProcess(args, process.returncode, stdout, stderr), 1,
+                                "interrupted", name)
+
+
+if __name__ == "__main__":
+    unittest.main()
