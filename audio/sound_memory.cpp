@@ -35,7 +35,8 @@ sf_count_t Read(void* destination, sf_count_t count, void* user) {
   MemoryFile& file = File(user);
   const sf_count_t left = sf_count_t(file.bytes.size()) - file.offset;
   const sf_count_t n = std::clamp<sf_count_t>(count, 0, left);
-  std::memcpy(destination, file.bytes.data() + file.offset, std::size_t(n));
+  if (n > 0)
+    std::memcpy(destination, file.bytes.data() + file.offset, std::size_t(n));  // empty bytes have no data()
   file.offset += n;
   return n;
 }
