@@ -3,12 +3,13 @@ NATIVE := build/native
 WIN32 := build/win32
 ASAN := build/asan
 TSAN := build/tsan
+FUZZ := build/fuzz
 JOBS ?= $(shell nproc)
 # The sanitizer trees' tests stop at the first report and fail.
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree bench fuzz clean
+.PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree fuzz-tree bench fuzz clean
 
 all: build
 
@@ -25,15 +26,17 @@ demo: build
 	@scripts/demo
 
 # The native suite, then the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer (build/asan), and the concurrent frames under
-# ThreadSanitizer (build/tsan). The sanitizer trees build side by side.
+# UndefinedBehaviorSanitizer (build/asan), the concurrent frames under
+# ThreadSanitizer (build/tsan), and a bounded libFuzzer run (build/fuzz).
+# The three extra trees build side by side.
 test: build
-	@$(MAKE) --no-print-directory -j 2 sanitizer-trees
+	@$(MAKE) --no-print-directory -j 3 sanitizer-trees
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(TSAN) --output-on-failure -L concurrency
+	$(call fuzz_run,frame_fuzzer,tests/fuzz/seeds,$(FUZZ_TEST_SECONDS))
 
-sanitizer-trees: asan-tree tsan-tree
+sanitizer-trees: asan-tree tsan-tree fuzz-tree
 
 asan-tree: deps
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=address,undefined -DVORTIGA_BUILD_BENCH=OFF
@@ -52,10 +55,22 @@ bench: build
 clean:
 	rm -rf build
 
-# Coverage-guided fuzzing with libFuzzer (clang); runs until stopped or FUZZ_SECONDS pass.
-FUZZ_SECONDS ?= 60
-fuzz: deps
-	cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_BENCH=OFF
-	cmake --build build/fuzz -j $(JOBS) --target frame_fuzzer
-	mkdir -p build/fuzz/corpus
-	build/fuzz/tests/frame_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 build/fuzz/corpus tests/fuzz/seeds
+# Coverage-guided fuzzing with libFuzzer (clang). `make fuzz` runs until
+# stopped, or for FUZZ_SECONDS; `make test` runs it for FUZZ_TEST_SECONDS.
+# Any finding (a crash, a failed check, a leak, an input slower than 10 s)
+# fails the run and is kept in build/fuzz/findings.
+FUZZ_SECONDS ?= 0
+FUZZ_TEST_SECONDS ?= 60
+FUZZ_JOBS ?= 4
+define fuzz_run
+	mkdir -p $(FUZZ)/corpus/$(1) $(FUZZ)/findings
+	$(FUZZ)/tests/$(1) -fork=$(FUZZ_JOBS) -max_total_time=$(3) -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+		-artifact_prefix=$(FUZZ)/findings/$(1)- $(FUZZ)/corpus/$(1) $(2)
+endef
+
+fuzz-tree: deps
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_BENCH=OFF
+	MAKEFLAGS= cmake --build $(FUZZ) -j $(JOBS) --target frame_fuzzer
+
+fuzz: fuzz-tree
+	$(call fuzz_run,frame_fuzzer,tests/fuzz/seeds,$(FUZZ_SECONDS))
