@@ -9,7 +9,8 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree fuzz-tree bench fuzz clean
+.PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both bench \
+	fuzz clean
 
 all: build
 
@@ -34,7 +35,7 @@ test: build
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(TSAN) --output-on-failure -L concurrency
-	$(call fuzz_run,frame_fuzzer,tests/fuzz/seeds,$(FUZZ_TEST_SECONDS))
+	@$(MAKE) --no-print-directory fuzz-both FUZZ_RUN_SECONDS=$(FUZZ_TEST_SECONDS)
 
 sanitizer-trees: asan-tree tsan-tree fuzz-tree
 
@@ -55,22 +56,34 @@ bench: build
 clean:
 	rm -rf build
 
-# Coverage-guided fuzzing with libFuzzer (clang). `make fuzz` runs until
-# stopped, or for FUZZ_SECONDS; `make test` runs it for FUZZ_TEST_SECONDS.
-# Any finding (a crash, a failed check, a leak, an input slower than 10 s)
-# fails the run and is kept in build/fuzz/findings.
+# Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
+# host input harness side by side. `make fuzz` runs them until stopped, or for
+# FUZZ_SECONDS; `make test` runs them for FUZZ_TEST_SECONDS. Any finding (a
+# crash, a failed check, a leak, an input slower than 10 s) fails the run and
+# is kept in build/fuzz/findings.
 FUZZ_SECONDS ?= 0
 FUZZ_TEST_SECONDS ?= 60
-FUZZ_JOBS ?= 4
+FUZZ_JOBS ?= 2
+FUZZ_LSAN := LSAN_OPTIONS=suppressions=$(CURDIR)/tests/fuzz/lsan.supp
+# $(1) harness, $(2) seed folder, $(3) longest input, $(4) seconds
 define fuzz_run
 	mkdir -p $(FUZZ)/corpus/$(1) $(FUZZ)/findings
-	$(FUZZ)/tests/$(1) -fork=$(FUZZ_JOBS) -max_total_time=$(3) -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
-		-artifact_prefix=$(FUZZ)/findings/$(1)- $(FUZZ)/corpus/$(1) $(2)
+	$(FUZZ_LSAN) $(FUZZ)/tests/$(1) -fork=$(FUZZ_JOBS) -max_total_time=$(4) -max_len=$(3) -timeout=10 \
+		-rss_limit_mb=2048 -artifact_prefix=$(FUZZ)/findings/$(1)- $(FUZZ)/corpus/$(1) $(2)
 endef
 
 fuzz-tree: deps
 	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_BENCH=OFF
-	MAKEFLAGS= cmake --build $(FUZZ) -j $(JOBS) --target frame_fuzzer
+	MAKEFLAGS= cmake --build $(FUZZ) -j $(JOBS) --target frame_fuzzer host_input_fuzzer
+
+fuzz-frame:
+	$(call fuzz_run,frame_fuzzer,tests/fuzz/seeds,4096,$(FUZZ_RUN_SECONDS))
+
+fuzz-host:
+	$(call fuzz_run,host_input_fuzzer,tests/fuzz/host_seeds,16384,$(FUZZ_RUN_SECONDS))
+
+fuzz-both:
+	@$(MAKE) --no-print-directory -j 2 fuzz-frame fuzz-host
 
 fuzz: fuzz-tree
-	$(call fuzz_run,frame_fuzzer,tests/fuzz/seeds,$(FUZZ_SECONDS))
+	@$(MAKE) --no-print-directory fuzz-both FUZZ_RUN_SECONDS=$(FUZZ_SECONDS)
