@@ -8,7 +8,10 @@ std::uint32_t FadeFactor(std::int32_t fps) {
   return std::uint32_t(std::lround(256 * std::pow(0.5, 1 / (kHalfLifeSeconds * fps))));
 }
 
-void ApplyBackground(std::span<std::uint32_t> pixels, Background background, std::uint32_t fadeFactor) {
+// An AVX2 copy where the processor has it: baseline x86-64 has no vector 32-bit multiply.
+__attribute__((target_clones("avx2", "default"))) void ApplyBackground(std::span<std::uint32_t> pixels,
+                                                                       Background background,
+                                                                       std::uint32_t fadeFactor) {
   switch (background) {
     case Background::Clear:
       std::fill(pixels.begin(), pixels.end(), 0u);

@@ -1,5 +1,7 @@
 #include "host/ffmpeg_arguments.h"
 
+#include "host/yuv_frame.h"
+
 std::vector<std::string> EncoderArguments(Container container) {
   switch (container) {
     case Container::Mp4:
@@ -18,9 +20,9 @@ std::vector<std::string> EncoderArguments(Container container) {
 
 std::vector<std::string> FfmpegArguments(const VideoJob& job) {
   std::vector<std::string> arguments = {
-      job.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "bgr0",
-      "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height), "-framerate",
-      std::to_string(job.fps), "-i", "pipe:0", "-i",
+      job.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
+      kYuvPixelFormat, "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height),
+      "-framerate", std::to_string(job.fps), "-i", "pipe:0", "-i",
       "file:" + job.audio,  // never read as a protocol or an option
       "-map", "0:v:0", "-map", "1:a:0",
       // Counted in samples of the file's own rate, before any resampling the encoder needs.
@@ -28,6 +30,10 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
       "atrim=start_sample=" + std::to_string(job.firstSample) +
           ":end_sample=" + std::to_string(job.firstSample + job.sampleCount) + ",asetpts=PTS-STARTPTS"};
   for (std::string& argument : EncoderArguments(job.container)) arguments.push_back(std::move(argument));
+  for (const char* tag :
+       {"-color_range", "tv", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"}) {
+    arguments.push_back(tag);
+  }
   arguments.push_back("-y");
   arguments.push_back("file:" + job.out);
   return arguments;

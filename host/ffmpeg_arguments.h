@@ -1,6 +1,6 @@
 // host: the ffmpeg command line that turns our raw frames and the audio into
-// a video file. The frames arrive on stdin as little-endian 0x00RRGGBB words,
-// which ffmpeg calls bgr0; the audio is cut from the same file we analyse,
+// a video file. The frames arrive on stdin already in the encoder's 4:2:0
+// BT.709 (see yuv_frame.h); the audio is cut from the same file we analyse,
 // to the sample, so picture and sound stay in step.
 #pragma once
 

@@ -25,6 +25,7 @@
 #include "host/progress.h"
 #include "host/render_output.h"
 #include "host/temporary_output.h"
+#include "host/yuv_frame.h"
 
 namespace {
 
@@ -154,7 +155,9 @@ int RunRender(const RenderOptions& options) {
 
   TemporaryOutput output;  // declared before ffmpeg, so ffmpeg is stopped before its file goes
   FfmpegProcess encoder;
+  std::vector<std::uint8_t> yuv;
   if (plan.kind == OutputKind::Video) {
+    yuv.resize(pixels.size() * 3 / 2);
     PrepareTemporaryFile(output, plan.path);
     StartFfmpeg(encoder, ffmpeg,
                 FfmpegArguments({ffmpeg, plan.container, size.width, size.height, options.fps, audio,
@@ -174,7 +177,8 @@ int RunRender(const RenderOptions& options) {
       if (plan.kind == OutputKind::Still && n == last) WriteStillExtras(options, snapshot, pixels);
       drawFrame(pixels.data(), size.width, size.height, size.width, ForModule(snapshot));
       if (plan.kind == OutputKind::Video) {
-        FeedFfmpeg(encoder, pixels.data(), pixels.size() * sizeof pixels[0]);
+        ConvertToYuv420(pixels, size.width, size.height, yuv);
+        FeedFfmpeg(encoder, yuv.data(), yuv.size());
       } else if (plan.kind == OutputKind::Pictures) {
         try {
           WritePng((std::filesystem::path(output.temporary) / PictureName(n)).string(), pixels, size.width,
