@@ -48,10 +48,13 @@ tsan-tree: deps
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=thread -DVORTIGA_BUILD_BENCH=OFF
 	MAKEFLAGS= cmake --build $(TSAN) -j $(JOBS) --target Vortiga vortiga vortiga_concurrency_tests
 
-# Native timings against both yardsticks, then the same frames in the DLL under Wine.
+# Native timings against both yardsticks, then the same frames in the DLL under Wine;
+# then the render path per frame, and the whole render to MP4 against ffmpeg's showwaves.
 bench: build
 	$(NATIVE)/bench/vortiga_bench --export=$(NATIVE)/bench/export
 	scripts/bench-wine $(NATIVE)/bench/export $(NATIVE) $(WIN32)
+	$(NATIVE)/bench/vortiga_render_bench
+	bench/render-vs-showwaves $(NATIVE)
 
 clean:
 	rm -rf build

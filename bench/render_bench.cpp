@@ -1,0 +1,107 @@
+// The render path at 1280 x 720, 60 fps, on one core: for every video frame
+// the snapshot from the streamed audio, the background of the frame before,
+// and the module's DrawFrame. The whole render to MP4, ffmpeg included, is
+// timed against ffmpeg's own showwaves by bench/render-vs-showwaves.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "audio/demo_track.h"
+#include "audio/frame_clock.h"
+#include "audio/snapshot_stream.h"
+#include "host/background.h"
+#include "host/yuv_frame.h"
+#include "visualizer/draw_frame.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 1280, kHeight = 720, kFps = 60;
+
+// The demo track as a file, made once: the stream decodes it as a render does.
+const std::string& DemoWav() {
+  static const std::string path = [] {
+    const std::string file = (std::filesystem::temp_directory_path() / "vortiga-bench-demo.wav").string();
+    WriteDemoWav(file);
+    return file;
+  }();
+  return path;
+}
+
+// Frames in order through the whole track, starting again at its end (the
+// restart, a file open, is left out of the timing).
+struct FrameWalk {
+  SnapshotStream stream = MakeSnapshotStream(OpenSoundFile(DemoWav()), kFps, 0);
+  std::int64_t frames = FramesCovering(kDemoFrames, kDemoRate, kFps);
+  std::int64_t n = 0;
+  void Next(benchmark::State& state, HostSnapshot& snapshot) {
+    if (n == frames) {
+      state.PauseTiming();
+      stream = MakeSnapshotStream(OpenSoundFile(DemoWav()), kFps, 0);
+      n = 0;
+      state.ResumeTiming();
+    }
+    BuildSnapshot(stream, n++, snapshot);
+  }
+};
+
+void BM_RenderFrame(benchmark::State& state) {
+  const auto background = static_cast<Background>(state.range(0));
+  state.SetLabel(background == Background::Fade ? "fade" : background == Background::Clear ? "clear" : "keep");
+  FrameWalk walk;
+  HostSnapshot snapshot{};
+  std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
+  for (auto _ : state) {
+    walk.Next(state, snapshot);
+    ApplyBackground(pixels, background, FadeFactor(kFps));
+    DrawFrame(pixels.data(), kWidth, kHeight, kWidth, ForModule(snapshot));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());  // items/s is frames/s
+}
+BENCHMARK(BM_RenderFrame)
+    ->ArgName("background")
+    ->Arg(int(Background::Fade))
+    ->Arg(int(Background::Clear))
+    ->Arg(int(Background::Keep));
+
+// The parts alone, to see where a frame's time goes.
+void BM_Snapshot(benchmark::State& state) {
+  FrameWalk walk;
+  HostSnapshot snapshot{};
+  for (auto _ : state) {
+    walk.Next(state, snapshot);
+    benchmark::DoNotOptimize(snapshot);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Snapshot);
+
+void BM_Fade(benchmark::State& state) {
+  std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight, 0x00C08040);
+  for (auto _ : state) {
+    ApplyBackground(pixels, Background::Fade, FadeFactor(kFps));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Fade);
+
+// Not part of drawing, but of every video frame: what the encoder is fed.
+void BM_YuvConversion(benchmark::State& state) {
+  std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);
+  for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = std::uint32_t(i * 2654435761u);
+  std::vector<std::uint8_t> planes(pixels.size() * 3 / 2);
+  for (auto _ : state) {
+    ConvertToYuv420(pixels, kWidth, kHeight, planes);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_YuvConversion);
+
+}  // namespace
+
+BENCHMARK_MAIN();
