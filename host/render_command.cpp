@@ -111,6 +111,18 @@ void WriteStillExtras(const RenderOptions& options, const HostSnapshot& snapshot
   }
 }
 
+void PrintSummary(const RenderOptions& options, const OutputPlan& plan, FrameSize size, std::int64_t last,
+                  std::int64_t frames, double audioSeconds, const Progress& progress) {
+  const double seconds = SecondsSince(progress);
+  const std::string what =
+      plan.kind == OutputKind::Still
+          ? "frame " + std::to_string(last) + " (at " + Seconds(double(last) / options.fps) + ")"
+          : std::to_string(frames) + " frames (" + Seconds(audioSeconds) + ")";
+  std::printf("rendered %s at %d fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
+              what.c_str(), int(options.fps), int(size.width), int(size.height), options.background.c_str(),
+              plan.path.c_str(), seconds, seconds > 0 ? double(last + 1) / seconds : 0.0);
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
@@ -198,16 +210,7 @@ int RunRender(const RenderOptions& options) {
   }
   EndProgress(progress);
 
-  if (!options.quiet) {
-    const double seconds = SecondsSince(progress);
-    const std::int64_t drawn = plan.kind == OutputKind::Still ? 1 : frames;
-    std::printf(
-        "rendered %lld frame%s (%s at %d fps, %dx%d, background %s) to '%s' in %.1f s (%.0f frames/s)\n",
-        static_cast<long long>(drawn), drawn == 1 ? "" : "s",
-        Seconds(double(span.count) / double(rate)).c_str(), int(options.fps), int(size.width),
-        int(size.height), options.background.c_str(),
-        plan.kind == OutputKind::Pictures ? output.target.c_str() : plan.path.c_str(), seconds,
-        seconds > 0 ? double(last + 1) / seconds : 0.0);
-  }
+  if (!options.quiet)
+    PrintSummary(options, plan, size, last, frames, double(span.count) / double(rate), progress);
   return 0;
 }
