@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/avx2_clones.h"
+
 std::uint32_t FadeFactor(std::int32_t fps) {
   constexpr double kHalfLifeSeconds = 0.05;
   return std::uint32_t(std::lround(256 * std::pow(0.5, 1 / (kHalfLifeSeconds * fps))));
 }
 
-// An AVX2 copy where the processor has it: baseline x86-64 has no vector 32-bit multiply.
-__attribute__((target_clones("avx2", "default"))) void ApplyBackground(std::span<std::uint32_t> pixels,
-                                                                       Background background,
-                                                                       std::uint32_t fadeFactor) {
+VORTIGA_AVX2_CLONES void ApplyBackground(std::span<std::uint32_t> pixels, Background background,
+                                         std::uint32_t fadeFactor) {
   switch (background) {
     case Background::Clear:
       std::fill(pixels.begin(), pixels.end(), 0u);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "host/avx2_clones.h"
+
 namespace {
 
 // BT.709 luma weights, scaled to the limited range (219 steps of luma, 224
@@ -22,12 +24,8 @@ constexpr std::int32_t Blue(std::uint32_t p) { return std::int32_t(p & 0xFF); }
 
 }  // namespace
 
-// The loops vectorize only with 32-bit multiplies, which baseline x86-64 lacks:
-// an AVX2 copy is chosen at load time where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void ConvertToYuv420(std::span<const std::uint32_t> pixels,
-                                                                       std::int32_t width,
-                                                                       std::int32_t height,
-                                                                       std::span<std::uint8_t> planes) {
+VORTIGA_AVX2_CLONES void ConvertToYuv420(std::span<const std::uint32_t> pixels, std::int32_t width,
+                                         std::int32_t height, std::span<std::uint8_t> planes) {
   const auto w = std::size_t(width), h = std::size_t(height);
   std::uint8_t* y = planes.data();
   std::uint8_t* u = y + w * h;
