@@ -4,6 +4,7 @@
 // background between frames and hands the pixels to ffmpeg or to PNG files.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <vector>
@@ -123,6 +124,30 @@ void PrintSummary(const RenderOptions& options, const OutputPlan& plan, FrameSiz
               plan.path.c_str(), seconds, seconds > 0 ? double(last + 1) / seconds : 0.0);
 }
 
+// The demo track goes through a WAV file like any other audio, so ffmpeg
+// muxes exactly the samples the frames are drawn from.
+std::string AudioFile(const RenderOptions& options, TemporaryOutput& demoWav) {
+  if (!options.demo) return options.audio;
+  const char* temporaryDir = std::getenv("TMPDIR");
+  PrepareTemporaryFile(demoWav,
+                       std::string(temporaryDir && *temporaryDir ? temporaryDir : "/tmp") + "/demo.wav");
+  WriteDemoWav(demoWav.temporary);
+  return demoWav.temporary;
+}
+
+// Where the frames go: a temporary file that ffmpeg writes, or a temporary folder.
+void StartOutput(const OutputPlan& plan, const VideoJob& job, TemporaryOutput& output,
+                 FfmpegProcess& encoder) {
+  if (plan.kind == OutputKind::Video) {
+    PrepareTemporaryFile(output, plan.path);
+    VideoJob named = job;
+    named.out = output.temporary;
+    StartFfmpeg(encoder, job.ffmpeg, FfmpegArguments(named));
+  } else if (plan.kind == OutputKind::Pictures) {
+    PrepareTemporaryFolder(output, plan.path);
+  }
+}
+
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
@@ -135,17 +160,8 @@ int RunRender(const RenderOptions& options) {
   const std::string ffmpeg = plan.kind == OutputKind::Video ? FindFfmpeg() : "";
   CatchInterrupts();
 
-  // The demo track goes through a WAV file like any other audio, so ffmpeg
-  // muxes exactly the samples the frames were drawn from.
   TemporaryOutput demoWav;
-  std::string audio = options.audio;
-  if (options.demo) {
-    const char* temporaryDir = std::getenv("TMPDIR");
-    PrepareTemporaryFile(demoWav,
-                         std::string(temporaryDir && *temporaryDir ? temporaryDir : "/tmp") + "/demo.wav");
-    WriteDemoWav(demoWav.temporary);
-    audio = demoWav.temporary;
-  }
+  const std::string audio = AudioFile(options, demoWav);
   SoundSource source = OpenSoundFile(audio);
   if (options.demo) source.name = "the demo track";
   const Span span = ChooseSpan(options, source);
@@ -167,16 +183,10 @@ int RunRender(const RenderOptions& options) {
 
   TemporaryOutput output;  // declared before ffmpeg, so ffmpeg is stopped before its file goes
   FfmpegProcess encoder;
-  std::vector<std::uint8_t> yuv;
-  if (plan.kind == OutputKind::Video) {
-    yuv.resize(pixels.size() * 3 / 2);
-    PrepareTemporaryFile(output, plan.path);
-    StartFfmpeg(encoder, ffmpeg,
-                FfmpegArguments({ffmpeg, plan.container, size.width, size.height, options.fps, audio,
-                                 span.first, span.count, output.temporary}));
-  } else if (plan.kind == OutputKind::Pictures) {
-    PrepareTemporaryFolder(output, plan.path);
-  }
+  StartOutput(
+      plan, {ffmpeg, plan.container, size.width, size.height, options.fps, audio, span.first, span.count, ""},
+      output, encoder);
+  std::vector<std::uint8_t> yuv(plan.kind == OutputKind::Video ? pixels.size() * 3 / 2 : 0);
 
   Progress progress = StartProgress(last + 1, options.quiet);
   try {
@@ -210,7 +220,8 @@ int RunRender(const RenderOptions& options) {
   }
   EndProgress(progress);
 
-  if (!options.quiet)
+  if (!options.quiet) {
     PrintSummary(options, plan, size, last, frames, double(span.count) / double(rate), progress);
+  }
   return 0;
 }
