@@ -57,6 +57,7 @@ TEST(BeyondTheRange, TallNarrowFramesPutEachTraceOnItsExactRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "height " << c.height << " pitch " << c.pitch << " samples " << c.first
                                     << ", " << c.second);
+    SKIP_UNLESS_RESERVABLE(3, c.height, c.pitch);
     LazyFrame frame{3, c.height, c.pitch};
     const FarSnapshot snapshot(Constant(c.first, c.second, {255, 255, 255, 255}));
     ASSERT_EQ(DrawFrame(frame.pixels(), 3, c.height, c.pitch, snapshot.get()), 1);
@@ -112,6 +113,7 @@ TEST(BeyondTheRange, HugeFramesDrawTheBottomRowAndTheRingsOnly) {
   const std::uint8_t spectrum[4] = {1, 255, 2, 85};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " pitch " << c.pitch);
+    SKIP_UNLESS_RESERVABLE(c.width, c.height, c.pitch);
     LazyFrame frame{c.width, c.height, c.pitch};
     const FarSnapshot snapshot(Constant(-32768, -32768, spectrum));
     ASSERT_EQ(DrawFrame(frame.pixels(), c.width, c.height, c.pitch, snapshot.get()), 1);
@@ -146,6 +148,7 @@ TEST(BeyondTheRange, HugeSizesWithNoPixelDrawNothing) {
       {33554432, 0, 33554432}, {33554432, -1, 0}, {INT32_MAX, INT32_MIN, INT32_MAX}, {1, INT32_MAX, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " pitch " << c.pitch);
+    SKIP_UNLESS_RESERVABLE(c.width, c.height, c.pitch);
     LazyFrame frame{c.width, c.height, c.pitch};
     const FarSnapshot snapshot(Constant(32767, -32768, {255, 255, 255, 255}));
     ASSERT_EQ(DrawFrame(frame.pixels(), c.width, c.height, c.pitch, snapshot.get()), 1);

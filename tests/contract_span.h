@@ -31,7 +31,8 @@ struct ContractSpan {
 
 // One flag per word of the span: is it some pixel (x, y)? Rows are marked as
 // intervals, so a tall frame costs its height plus its span, not width x height.
-NOT_TRACED inline std::vector<std::uint8_t> PixelWords(std::int32_t width, std::int32_t height, std::int32_t pitch) {
+NOT_TRACED inline std::vector<std::uint8_t> PixelWords(std::int32_t width, std::int32_t height,
+                                                       std::int32_t pitch) {
   const ContractSpan span = ContractSpan::Of(width, height, pitch);
   std::vector<std::int32_t> edges(std::size_t(span.words) + 1, 0);
   for (std::int64_t y = 0; y < height && span.words > 0; ++y) {

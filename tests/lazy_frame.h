@@ -15,6 +15,20 @@
 #include "tests/contract_span.h"
 #include "tests/guarded_memory.h"
 
+// Whether the machine lets a process reserve this many words it will mostly
+// never touch; under vm.overcommit_memory=2 a large reservation is refused.
+inline bool CanReserveWords(std::int64_t words) {
+  const std::size_t length = std::size_t(words) * 4 + 2 * GuardedBytes::PageSize();
+  void* m = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (m == MAP_FAILED) return false;
+  munmap(m, length);
+  return true;
+}
+
+#define SKIP_UNLESS_RESERVABLE(width, height, pitch)                                                    \
+  if (const std::int64_t words = ContractSpan::Of(width, height, pitch).words; !CanReserveWords(words)) \
+  GTEST_SKIP() << "this machine does not let a test reserve " << words * 4 << " bytes of address space"
+
 struct LazyFrame {
   std::int32_t width, height, pitch;
   ContractSpan span = ContractSpan::Of(width, height, pitch);

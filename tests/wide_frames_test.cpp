@@ -30,6 +30,7 @@ TEST(WideFrames, EveryTracePixelReadsSampleITimes256OverCount) {
   for (const std::int32_t width : {33554432, 33554433, 16777218}) {
     SCOPED_TRACE(testing::Message() << "width " << width);
     const std::int32_t height = 512;
+    SKIP_UNLESS_RESERVABLE(width, height, width);
     LazyFrame frame{width, height, width};
     const AudioSnapshot record = RowPerSample();
     const FarSnapshot snapshot(record);

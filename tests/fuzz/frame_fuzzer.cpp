@@ -98,9 +98,9 @@ bool IsReadByTheModule(std::size_t offset) {
 // The snapshot exactly as the host contract allows: 1296 readable bytes and
 // not one more, read-only. Bytes the module has no business reading are
 // poisoned as far as the sanitizer's 8-byte granules allow.
-struct HeldSnapshot {
+struct GuardedSnapshot {
   GuardedBytes bytes{kAudioSnapshotMinBytes};
-  explicit HeldSnapshot(const std::uint8_t (&content)[kAudioSnapshotMinBytes]) {
+  explicit GuardedSnapshot(const std::uint8_t (&content)[kAudioSnapshotMinBytes]) {
     std::memcpy(bytes.data(), content, kAudioSnapshotMinBytes);
     bytes.MakeReadOnly();
     for (std::size_t granule = 0; granule < kAudioSnapshotMinBytes; granule += 8) {
@@ -109,7 +109,7 @@ struct HeldSnapshot {
       if (!read) ASAN_POISON_MEMORY_REGION(bytes.data() + granule, 8);
     }
   }
-  ~HeldSnapshot() { ASAN_UNPOISON_MEMORY_REGION(bytes.data(), kAudioSnapshotMinBytes); }
+  ~GuardedSnapshot() { ASAN_UNPOISON_MEMORY_REGION(bytes.data(), kAudioSnapshotMinBytes); }
   const AudioSnapshot* record() const { return reinterpret_cast<const AudioSnapshot*>(bytes.data()); }
 };
 
@@ -124,7 +124,7 @@ std::vector<std::uint32_t> DrawChecked(std::int32_t width, std::int32_t height, 
   auto* words = reinterpret_cast<std::uint32_t*>(frame.data());
   // Rows running backwards put row 0 after the rows below it.
   std::uint32_t* pixels = words - span.first;
-  const HeldSnapshot snapshot(snapshotBytes);
+  const GuardedSnapshot snapshot(snapshotBytes);
   if (DrawFrame(pixels, width, height, pitch, snapshot.record()) != 1) std::abort();
   // No need to compare the snapshot: it is read-only, so a write would have faulted.
   if (!frame.SlackIntact() || !snapshot.bytes.SlackIntact()) std::abort();
