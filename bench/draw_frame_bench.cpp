@@ -149,8 +149,12 @@ void Export(const std::filesystem::path& dir, const std::vector<Row>& rows) {
 
 int main(int argc, char** argv) {
   std::string exportDir;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
+  // The machines are shared: repetitions of the three kinds interleaved at
+  // random let a noisy moment hit them alike, which keeps the ratios fair.
+  // A flag on the command line still overrides this.
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  std::vector<char*> args{argv[0], interleave};
+  for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--export=", 9) == 0) {
       exportDir = argv[i] + 9;
     } else {

@@ -36,7 +36,8 @@ struct Surface {
 
 static_assert(sizeof(std::uint32_t) == 4, "pixels are 32-bit words");
 
-// The one place that decides whether a point is drawn. Coord is int32_t for
+// The one place that decides whether a rasterizer's point is drawn (clip.h
+// states the same rule for the walks that draw shapes side by side). Coord is int32_t for
 // everything the frame draws; the rasterizers widen it to int64_t only for
 // shapes whose arithmetic would leave 32 bits, so such points still clip here
 // instead of wrapping onto the surface.

@@ -1,9 +1,21 @@
 #include "visualizer/draw_frame.h"
 
 #include "raster/surface.h"
-#include "visualizer/palette.h"
+#include "visualizer/frame_parts.h"
 #include "visualizer/rings.h"
+#include "visualizer/side_by_side.h"
 #include "visualizer/trace.h"
+
+namespace {
+
+// Shape by shape in the order the frame is defined in: exact for every
+// surface, overlapping rows and sizes past the 32-bit range included.
+void DrawFrameInOrder(Surface& surface, const FrameParts& frame) {
+  for (const TraceChannel& channel : frame.channels) DrawTrace(surface, channel);
+  for (const RingGroup& group : frame.groups) DrawRingGroup(surface, frame.cx, frame.cy, frame.reach, group);
+}
+
+}  // namespace
 
 std::int32_t DrawFrame(std::uint32_t* pixels, std::int32_t width, std::int32_t height, std::int32_t pitch,
                        const AudioSnapshot* snapshot) {
@@ -13,14 +25,11 @@ std::int32_t DrawFrame(std::uint32_t* pixels, std::int32_t width, std::int32_t h
   if (width <= 1 || height <= 0) return 1;
 
   Surface surface{pixels, width, height, pitch};
-  DrawTrace(surface, {snapshot->waveform[0], false, kFirstTraceColor, kFirstBeamColor});
-  DrawTrace(surface, {snapshot->waveform[1], true, kSecondTraceColor, kSecondBeamColor});
-
-  const std::int32_t count = width / 2;
-  const std::int32_t half = height / 2;
-  const std::int32_t reach = count < half ? count : half;
-  const std::uint8_t* spectrum = snapshot->spectrum;
-  DrawRingGroup(surface, count, half, reach, {&spectrum[3], &spectrum[12], kRingGroupAColor});
-  DrawRingGroup(surface, count, half, reach, {&spectrum[260], &spectrum[267], kRingGroupBColor});
+  const FrameParts frame = FramePartsOf(surface, *snapshot);
+  if (CanDrawSideBySide(surface)) {
+    DrawFrameSideBySide(surface, frame);
+  } else {
+    DrawFrameInOrder(surface, frame);
+  }
   return 1;
 }

@@ -11,7 +11,18 @@ struct RingGroup {
   std::uint32_t color;
 };
 
-// An Or ring of radius radiusByte * reach / 255, then Xor rings inward, one per
-// radius, as deep as depthByte * 30 / 255 allows; nothing when the outer radius is below 3.
+// What a group draws: an Or ring of radius `outer`, then Xor rings of radius
+// outer - 1 down to outer - inner. No ring at all when outer < 3.
+struct RingStack {
+  std::int32_t outer;
+  std::int32_t inner;
+};
+
+// outer = radiusByte * reach / 255 and inner = min(depthByte * 30 / 255, outer).
+RingStack RingStackOf(const RingGroup& group, std::int32_t reach);
+
+inline bool Draws(const RingStack& stack) { return stack.outer >= 3; }
+
+// The group's rings in their order, outer ring first.
 void DrawRingGroup(Surface& surface, std::int32_t cx, std::int32_t cy, std::int32_t reach,
                    const RingGroup& group);

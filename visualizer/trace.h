@@ -12,5 +12,22 @@ struct TraceChannel {
   std::uint32_t beamColor;
 };
 
+// The trace point of loop index i, which is also the end of its beam.
+struct TracePoint {
+  std::int32_t x, row;
+};
+
 // Needs width >= 2 and height >= 1: the caller returns early on an empty surface.
+// Each trace pixel, then at every tenth index the beam that ends on it.
 void DrawTrace(Surface& surface, const TraceChannel& channel);
+
+// The trace pixels alone, in the same order, for a caller that draws the beams afterwards.
+void DrawTracePixels(Surface& surface, const TraceChannel& channel);
+
+// The trace point of index i, 0 <= i < width / 2.
+TracePoint TracePointAt(const Surface& surface, const TraceChannel& channel, std::int32_t i);
+
+// Where a channel's beams start: its bottom corner.
+inline TracePoint BeamCorner(const Surface& surface, const TraceChannel& channel) {
+  return {channel.mirrored ? surface.width - 1 : 0, surface.height - 1};
+}

@@ -1,0 +1,57 @@
+// raster: midpoint circles walked side by side, a few passes of each at a
+// time, so that circles about one centre that lie close together reach the
+// same rows while those are in cache.
+//
+// Each circle makes exactly DrawCircle's passes and plots the same eight
+// points in each, a repeated point twice, so under Xor it still cancels.
+// Circles about one centre with the same radius reach any pixel in the same
+// pass, and no pixel in two different passes; so drawing the passes below
+// some k of one group's circles, then of the next group's, keeps every pixel's
+// operations in the order of drawing the groups one after the other.
+#pragma once
+
+#include <cstdint>
+
+#include "raster/clip.h"
+
+struct CircleCursor {
+  std::int32_t k, a, d;  // the next pass; the circle is done once k > a
+};
+
+// radius >= 0, and cx +- radius, cy +- radius fit in 32 bits.
+inline CircleCursor StartCircle(std::int32_t radius) { return {0, radius, -radius}; }
+
+// The two points of one row of a pass, each clipped on its own.
+template <class PixelOp>
+inline void PlotRowPair(const SurfaceClip& clip, std::int32_t y, std::int32_t xa, std::int32_t xb,
+                        std::uint32_t color) {
+  if (!RowInside(clip, y)) return;
+  std::uint32_t* words = RowWords(clip, y);
+  if (ColumnInside(clip, xa)) PixelOp::Apply(words[xa], color);
+  if (ColumnInside(clip, xb)) PixelOp::Apply(words[xb], color);
+}
+
+// The circle's passes with k < kEnd that are not drawn yet.
+template <class PixelOp>
+inline void DrawCirclePassesBelow(const SurfaceClip& clip, std::int32_t cx, std::int32_t cy,
+                                  CircleCursor& circle, std::int32_t kEnd, std::uint32_t color) {
+  std::int32_t k = circle.k, a = circle.a, d = circle.d;
+  // A radius >= 0 always makes its first pass, as the test after it in DrawCircle allows.
+  while (k < kEnd && k <= a) {
+    PlotRowPair<PixelOp>(clip, cy + a, cx + k, cx - k, color);
+    PlotRowPair<PixelOp>(clip, cy - a, cx - k, cx + k, color);
+    PlotRowPair<PixelOp>(clip, cy + k, cx + a, cx - a, color);
+    PlotRowPair<PixelOp>(clip, cy - k, cx - a, cx + a, color);
+    d += k + k;
+    ++k;
+    // A mask in place of a branch, which would often be mispredicted.
+    const std::int32_t stays = d >> 31;  // all ones when d < 0 (C++20 shifts arithmetically)
+    a += ~stays;                         // -1 when d >= 0
+    d -= (a + a) & ~stays;
+  }
+  circle.k = k;
+  circle.a = a;
+  circle.d = d;
+}
+
+inline bool CircleDone(const CircleCursor& circle) { return circle.k > circle.a; }
