@@ -27,9 +27,12 @@ AudioSnapshot RowPerSample() {
 }
 
 TEST(WideFrames, EveryTracePixelReadsSampleITimes256OverCount) {
-  for (const std::int32_t width : {33554432, 33554433, 16777218}) {
-    SCOPED_TRACE(testing::Message() << "width " << width);
-    const std::int32_t height = 512;
+  // One row puts every trace pixel on row 0; 512 rows let the row name the sample.
+  const std::pair<std::int32_t, std::int32_t> sizes[] = {
+      {33554432, 1}, {33554432, 512}, {33554433, 512}, {16777218, 512}};
+  for (const auto& size : sizes) {
+    const std::int32_t width = size.first, height = size.second;
+    SCOPED_TRACE(testing::Message() << width << " x " << height);
     SKIP_UNLESS_RESERVABLE(width, height, width);
     LazyFrame frame{width, height, width};
     const AudioSnapshot record = RowPerSample();
