@@ -4,11 +4,12 @@
 // depth: the module's DrawFrame, the direct transcription of the frame's
 // algorithms (bench/direct_frame.h) and the replay of the frame's recorded
 // word operations (bench/replay.h), all in one run. After Google
-// Benchmark's own lines comes one table of the medians; with
+// Benchmark's own lines comes one table of the fastest repetitions; with
 // --export=DIR the snapshots and the native figures are also written there,
 // for scripts/bench-wine to time the Windows build against.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -93,15 +94,19 @@ struct Kind {
 };
 const Kind kKinds[] = {{"tuned", Tuned}, {"direct", Direct}, {"replay", ReplayFloor}};
 
-// Google Benchmark's console output, plus the median time of every run kept by name.
-class MedianCollector : public benchmark::ConsoleReporter {
+// The machines are shared and noise only ever adds time, so the table takes
+// each benchmark's fastest repetition.
+double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+
+// Google Benchmark's console output, plus the fastest time of every run kept by name.
+class FastestCollector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> nanoseconds;
 
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min" && !run.error_occurred) {
         nanoseconds[run.run_name.function_name] =
             run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
       }
@@ -116,7 +121,7 @@ struct Row {
 };
 
 void PrintTable(const std::vector<Row>& rows) {
-  std::printf("\nDrawFrame per frame, medians of one run (pitch = width + 8)\n");
+  std::printf("\nDrawFrame per frame, fastest of 9 interleaved repetitions in one run (pitch = width + 8)\n");
   std::printf("%-22s %10s %10s %10s %9s %8s %14s %14s\n", "frame", "tuned us", "direct us", "replay us",
               "points", "ns/point", "direct/tuned", "tuned/replay");
   for (const Row& r : rows) {
@@ -170,13 +175,14 @@ int main(int argc, char** argv) {
     for (const Kind& kind : kKinds) {
       benchmark::RegisterBenchmark(("Frame/" + c.Name() + "/" + kind.name).c_str(), kind.run, c)
           ->Unit(benchmark::kMicrosecond)
-          ->MinTime(0.2)
-          ->Repetitions(3)
+          ->MinTime(0.05)
+          ->Repetitions(9)
+          ->ComputeStatistics("min", Fastest)
           ->ReportAggregatesOnly(true);
     }
   }
 
-  MedianCollector collector;
+  FastestCollector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   benchmark::Shutdown();
 

@@ -21,12 +21,13 @@ struct CircleCursor {
 // radius >= 0, and cx +- radius, cy +- radius fit in 32 bits.
 inline CircleCursor StartCircle(std::int32_t radius) { return {0, radius, -radius}; }
 
-// The two points of one row of a pass, each clipped on its own.
+// The two points of one row of a pass, each clipped on its own; `offset`
+// is the row's y * pitch, kept by the caller as the row moves.
 template <class PixelOp>
-inline void PlotRowPair(const SurfaceClip& clip, std::int32_t y, std::int32_t xa, std::int32_t xb,
-                        std::uint32_t color) {
+inline void PlotRowPair(const SurfaceClip& clip, std::int32_t y, std::size_t offset, std::int32_t xa,
+                        std::int32_t xb, std::uint32_t color) {
   if (!RowInside(clip, y)) return;
-  std::uint32_t* words = RowWords(clip, y);
+  std::uint32_t* words = clip.pixels + static_cast<std::ptrdiff_t>(offset);
   if (ColumnInside(clip, xa)) PixelOp::Apply(words[xa], color);
   if (ColumnInside(clip, xb)) PixelOp::Apply(words[xb], color);
 }
@@ -36,18 +37,31 @@ template <class PixelOp>
 inline void DrawCirclePassesBelow(const SurfaceClip& clip, std::int32_t cx, std::int32_t cy,
                                   CircleCursor& circle, std::int32_t kEnd, std::uint32_t color) {
   std::int32_t k = circle.k, a = circle.a, d = circle.d;
+  if (k >= kEnd || k > a) return;
+  // The four rows' offsets step by the pitch instead of a multiply per row.
+  const std::size_t pitch = clip.pitch;
+  auto offsetOf = [&](std::int32_t y) {
+    return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(y)) * pitch;
+  };
+  std::size_t below = offsetOf(cy + a), above = offsetOf(cy - a);
+  std::size_t lower = offsetOf(cy + k), upper = offsetOf(cy - k);
   // A radius >= 0 always makes its first pass, as the test after it in DrawCircle allows.
   while (k < kEnd && k <= a) {
-    PlotRowPair<PixelOp>(clip, cy + a, cx + k, cx - k, color);
-    PlotRowPair<PixelOp>(clip, cy - a, cx - k, cx + k, color);
-    PlotRowPair<PixelOp>(clip, cy + k, cx + a, cx - a, color);
-    PlotRowPair<PixelOp>(clip, cy - k, cx - a, cx + a, color);
+    PlotRowPair<PixelOp>(clip, cy + a, below, cx + k, cx - k, color);
+    PlotRowPair<PixelOp>(clip, cy - a, above, cx - k, cx + k, color);
+    PlotRowPair<PixelOp>(clip, cy + k, lower, cx + a, cx - a, color);
+    PlotRowPair<PixelOp>(clip, cy - k, upper, cx - a, cx + a, color);
     d += k + k;
     ++k;
+    lower += pitch;
+    upper -= pitch;
     // A mask in place of a branch, which would often be mispredicted.
     const std::int32_t stays = d >> 31;  // all ones when d < 0 (C++20 shifts arithmetically)
     a += ~stays;                         // -1 when d >= 0
     d -= (a + a) & ~stays;
+    const std::size_t move = pitch & static_cast<std::size_t>(static_cast<std::ptrdiff_t>(~stays));
+    below -= move;
+    above += move;
   }
   circle.k = k;
   circle.a = a;
