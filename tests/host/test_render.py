@@ -115,6 +115,31 @@ class Videos(RenderTest):
                 self.assertAlmostEqual(float(probe["format"]["duration"]), seconds, delta=0.06)
                 os.remove(out)
 
+    def test_sound_and_frames_start_at_the_same_sample(self):
+        # FLAC in Matroska is lossless: the video's sound must be the file's
+        # samples from --start on, exactly, with nothing before them.
+        out = self.path("cut.mkv")
+        self.assertRendered(self.render(self.song, "-o", out, "--size", "16x16", "--fps", "10",
+                                        "--start", "0.2", "--duration", "0.5"))
+        decoded = subprocess.run(["ffmpeg", "-v", "error", "-i", out, "-map", "0:a", "-f", "s16le", "-"],
+                                 capture_output=True, check=True).stdout
+        with wave.open(self.song, "rb") as w:
+            w.setpos(4410)  # 0.2 s
+            expected = w.readframes(11025)
+        self.assertEqual(len(decoded), len(expected))
+        self.assertEqual(decoded, expected)
+        # And frame 3 (0.3 s into the video) shows the samples from 0.2 + 0.3 s on.
+        snap = self.path("snap.bin")
+        self.assertRendered(self.render(self.song, "--still", "3", "-o", self.path("s.png"), "--size", "16x16",
+                                        "--fps", "10", "--start", "0.2", "--snapshot-out", snap))
+        with open(snap, "rb") as f:
+            record = f.read()
+        left = struct.unpack("<256h", record[4:516])
+        right = struct.unpack("<256h", record[516:1028])
+        frames = struct.unpack("<%dh" % (len(expected) // 2), expected)
+        self.assertEqual(left, frames[2 * 6615:2 * (6615 + 256):2])
+        self.assertEqual(right, frames[2 * 6615 + 1:2 * (6615 + 256):2])
+
     def test_png_sequence_and_still_agree(self):
         folder = self.path("frames") + "/"
         self.assertRendered(self.render(self.song, "-o", folder, "--size", "40x30", "--fps", "10"))
