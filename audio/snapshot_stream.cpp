@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "audio/frame_clock.h"
 
@@ -13,37 +14,39 @@ std::int64_t WaveformOffset(const SpectrumAnalyzer& analyzer) {
   return std::int64_t(analyzer.size / 2 - kWaveformSamples / 2);
 }
 
-// Makes `held` start at `begin`, keeping what overlaps and decoding the rest.
+void Silence(SnapshotStream& stream, std::size_t from, std::size_t to) {
+  for (std::vector<float>* channel : {&stream.left, &stream.right}) {
+    std::fill(channel->begin() + std::ptrdiff_t(from), channel->begin() + std::ptrdiff_t(to), 0.0f);
+  }
+}
+
+// Makes `held` start at `begin`, keeping what overlaps and decoding the rest:
+// silence before the audio's start, then decoded samples, then silence past its end.
 void SlideWindow(SnapshotStream& stream, std::int64_t begin) {
   const auto size = std::int64_t(stream.left.size());
   const std::int64_t keep = std::clamp<std::int64_t>(stream.held + size - begin, 0, size);
-  std::copy(stream.left.end() - keep, stream.left.end(), stream.left.begin());
-  std::copy(stream.right.end() - keep, stream.right.end(), stream.right.begin());
+  for (std::vector<float>* channel : {&stream.left, &stream.right}) {
+    std::copy(channel->end() - keep, channel->end(), channel->begin());
+  }
   stream.held = begin;
 
-  // The part still missing: silence before the audio's start, then decoded
-  // samples, then silence past its end.
+  const auto index = [&](std::int64_t sample) { return std::size_t(sample - begin); };
   std::int64_t at = begin + keep;
   const std::int64_t end = begin + size;
-  auto index = [&](std::int64_t sample) { return std::size_t(sample - begin); };
   if (at < 0) {
-    const std::int64_t silentEnd = std::min<std::int64_t>(0, end);
-    std::fill(stream.left.begin() + std::ptrdiff_t(index(at)),
-              stream.left.begin() + std::ptrdiff_t(index(silentEnd)), 0.0f);
-    std::fill(stream.right.begin() + std::ptrdiff_t(index(at)),
-              stream.right.begin() + std::ptrdiff_t(index(silentEnd)), 0.0f);
-    at = silentEnd;
+    const std::int64_t audioStart = std::min<std::int64_t>(0, end);
+    Silence(stream, index(at), index(audioStart));
+    at = audioStart;
   }
-  if (at < end) {
-    SkipTo(stream.source, at);
-    const std::size_t got =
-        stream.source.position == at
-            ? ReadStereo(stream.source, std::span(stream.left).subspan(index(at), std::size_t(end - at)),
-                         std::span(stream.right).subspan(index(at), std::size_t(end - at)))
-            : 0;
-    std::fill(stream.left.begin() + std::ptrdiff_t(index(at) + got), stream.left.end(), 0.0f);
-    std::fill(stream.right.begin() + std::ptrdiff_t(index(at) + got), stream.right.end(), 0.0f);
+  if (at == end) return;
+  SkipTo(stream.source, at);
+  std::size_t got = 0;
+  if (stream.source.position == at) {  // else the audio ended before `at`
+    const std::size_t want = index(end) - index(at);
+    got = ReadStereo(stream.source, std::span(stream.left).subspan(index(at), want),
+                     std::span(stream.right).subspan(index(at), want));
   }
+  Silence(stream, index(at) + got, index(end));
 }
 
 }  // namespace

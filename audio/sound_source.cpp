@@ -46,6 +46,7 @@ SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string
   source.rate = info.samplerate;
   source.frames = info.frames;
   source.channels = info.channels;
+  source.estimatedLength = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
   if (info.channels < 1) throw AudioError("audio file '" + name + "' has no channels");
   if (source.rate < kLowestRate || source.rate > kHighestRate) {
     throw AudioError("audio file '" + name + "' has a sample rate of " + std::to_string(source.rate) +
@@ -70,7 +71,8 @@ SoundSource OpenSoundFile(const std::string& path) {
   if (!std::filesystem::exists(path, ec)) {
     throw AudioError("cannot read audio file '" + path + "': " + std::strerror(ENOENT));
   }
-  if (std::filesystem::file_size(path, ec) == 0 && !ec) throw AudioError("audio file '" + path + "' is empty");
+  if (std::filesystem::file_size(path, ec) == 0 && !ec)
+    throw AudioError("audio file '" + path + "' is empty");
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   return AdoptSoundFile(file, info, path);
@@ -91,6 +93,10 @@ std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<flo
     }
     done += got;
     source.position += std::int64_t(got);
+    if (got == 0 && source.estimatedLength && source.position >= source.frames - source.frames / 20) {
+      source.frames = source.position;  // the real end, a little before the estimate
+      break;
+    }
     if (got == 0) {
       throw AudioError("audio file '" + source.name + "' is truncated or damaged: decoding stops at " +
                        Seconds(source.position, source.rate) + " of the " +

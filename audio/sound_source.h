@@ -15,9 +15,12 @@
 #include <vector>
 
 struct SoundSource {
-  std::string name;              // for messages: the path, or what the bytes are
-  std::int64_t rate = 0;         // frames per second
-  std::int64_t frames = 0;       // as the header announces them
+  std::string name;         // for messages: the path, or what the bytes are
+  std::int64_t rate = 0;    // frames per second
+  std::int64_t frames = 0;  // as the header announces them
+  // An MP3 without a length tag announces a length estimated from its size;
+  // ending up to 5 % early is then no damage.
+  bool estimatedLength = false;
   int channels = 0;              // in the file; we read the first two
   std::int64_t position = 0;     // the next frame a read returns
   std::shared_ptr<void> memory;  // what a virtual file reads from; outlives `file`

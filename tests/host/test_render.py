@@ -191,6 +191,37 @@ class Videos(RenderTest):
                                         "--size", "64x48"))
         self.assertEqual(int(ffprobe(self.path("demo.mp4"))["streams"][0]["nb_read_frames"]), 30)
 
+    def test_every_format_libsndfile_reads(self):
+        def snapshot_of(song):
+            snap = self.path("snap.bin")
+            self.assertRendered(self.render(song, "--still", "30", "-o", self.path("s.png"), "--size", "16x16",
+                                            "--snapshot-out", snap))
+            with open(snap, "rb") as f:
+                return f.read()
+
+        original = snapshot_of(self.song)
+        cases = [  # file, ffmpeg's encoder options, lossless
+            ("song.flac", [], True),
+            ("song.ogg", ["-c:a", "libvorbis"], False),
+            ("song.opus", ["-c:a", "libopus"], False),
+            ("song.mp3", [], False),
+            ("untagged.mp3", ["-ar", "48000", "-b:a", "128k", "-write_xing", "0"], False),  # its length is estimated
+        ]
+        for name, options, lossless in cases:
+            with self.subTest(name=name):
+                song = os.path.join(self.fixtures.name, name)
+                subprocess.run(["ffmpeg", "-v", "error", "-y", "-i", self.song, *options, song], check=True)
+                record = snapshot_of(song)
+                self.assertEqual(len(record), 1540)
+                # Read to its end, where an estimated length may run out early.
+                frames = self.path(name + "-frames") + "/"
+                self.assertRendered(self.render(song, "-o", frames, "--size", "8x8"))
+                self.assertGreaterEqual(len(os.listdir(frames)), 72)
+                if lossless:
+                    self.assertEqual(record, original)
+                else:
+                    self.assertNotEqual(record[4:1028], bytes(1024), "the waveform holds sound")
+
     def test_quiet_prints_nothing(self):
         result = self.render(self.song, "--quiet", "--still", "0", "-o", self.path("s.png"), "--size", "8x8")
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
