@@ -55,13 +55,12 @@ inline void DrawCirclePassesBelow(const SurfaceClip& clip, std::int32_t cx, std:
     ++k;
     lower += pitch;
     upper -= pitch;
-    // A mask in place of a branch, which would often be mispredicted.
-    const std::int32_t stays = d >> 31;  // all ones when d < 0 (C++20 shifts arithmetically)
-    a += ~stays;                         // -1 when d >= 0
-    d -= (a + a) & ~stays;
-    const std::size_t move = pitch & static_cast<std::size_t>(static_cast<std::ptrdiff_t>(~stays));
-    below -= move;
-    above += move;
+    if (d >= 0) {
+      --a;
+      d -= a + a;
+      below -= pitch;
+      above += pitch;
+    }
   }
   circle.k = k;
   circle.a = a;
