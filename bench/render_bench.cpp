@@ -49,7 +49,9 @@ struct FrameWalk {
 
 void BM_RenderFrame(benchmark::State& state) {
   const auto background = static_cast<Background>(state.range(0));
-  state.SetLabel(background == Background::Fade ? "fade" : background == Background::Clear ? "clear" : "keep");
+  state.SetLabel(background == Background::Fade    ? "fade"
+                 : background == Background::Clear ? "clear"
+                                                   : "keep");
   FrameWalk walk;
   HostSnapshot snapshot{};
   std::vector<std::uint32_t> pixels(std::size_t(kWidth) * kHeight);

@@ -30,10 +30,10 @@ TEST(Background, ClearKeepAndFadeEachWord) {
 }
 
 TEST(Background, FadeHalvesEveryFiftyMillisecondsAtAnyRate) {
-  EXPECT_EQ(FadeFactor(20), 128u);  // one frame is 50 ms
-  EXPECT_EQ(FadeFactor(60), 203u);  // 256 / 2^(1/3)
+  EXPECT_EQ(FadeFactor(20), 128u);   // one frame is 50 ms
+  EXPECT_EQ(FadeFactor(60), 203u);   // 256 / 2^(1/3)
   EXPECT_EQ(FadeFactor(240), 242u);  // 256 / 2^(1/12)
-  EXPECT_EQ(FadeFactor(1), 0u);  // a second is twenty half-lives: nothing is left
+  EXPECT_EQ(FadeFactor(1), 0u);      // a second is twenty half-lives: nothing is left
 }
 
 TEST(Background, FadedTrailsDieOut) {
