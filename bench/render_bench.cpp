@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "audio/demo_track.h"
-#include "audio/frame_clock.h"
-#include "audio/snapshot_stream.h"
+#include "host/audio/demo_track.h"
+#include "host/audio/frame_clock.h"
+#include "host/audio/snapshot_stream.h"
 #include "host/background.h"
 #include "host/yuv_frame.h"
 #include "visualizer/draw_frame.h"

@@ -1,4 +1,4 @@
-#include "audio/demo_track.h"
+#include "host/audio/demo_track.h"
 #include "host/commands.h"
 #include "host/temporary_output.h"
 

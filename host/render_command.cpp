@@ -9,11 +9,11 @@
 #include <regex>
 #include <vector>
 
-#include "audio/demo_track.h"
-#include "audio/frame_clock.h"
-#include "audio/host_snapshot.h"
-#include "audio/snapshot_stream.h"
-#include "audio/sound_source.h"
+#include "host/audio/demo_track.h"
+#include "host/audio/frame_clock.h"
+#include "host/audio/host_snapshot.h"
+#include "host/audio/snapshot_stream.h"
+#include "host/audio/sound_source.h"
 #include "host/background.h"
 #include "host/commands.h"
 #include "host/ffmpeg_arguments.h"

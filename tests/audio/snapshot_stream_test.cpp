@@ -1,7 +1,7 @@
 // The snapshots a render hands the module: which samples each frame shows,
 // how they become 16-bit, where a tone's spectrum peaks, and how files of
 // one, two and six channels are read.
-#include "audio/snapshot_stream.h"
+#include "host/audio/snapshot_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <limits>
 #include <numbers>
 
-#include "audio/audio_error.h"
-#include "audio/sound_memory.h"
-#include "audio/sound_source.h"
 #include "audio_fixtures.h"
+#include "host/audio/audio_error.h"
+#include "host/audio/sound_memory.h"
+#include "host/audio/sound_source.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <span>
 #include <string>
 
-#include "audio/audio_error.h"
-#include "audio/snapshot_stream.h"
-#include "audio/sound_memory.h"
+#include "host/audio/audio_error.h"
+#include "host/audio/snapshot_stream.h"
+#include "host/audio/sound_memory.h"
 #include "host/commands.h"
 #include "host/host_error.h"
 

@@ -1,4 +1,4 @@
-#include "audio/sound_memory.h"
+#include "host/audio/sound_memory.h"
 
 #include <sndfile.h>
 

@@ -1,4 +1,4 @@
-#include "audio/spectrum_bands.h"
+#include "host/audio/spectrum_bands.h"
 
 #include <cmath>
 

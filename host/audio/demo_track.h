@@ -1,4 +1,4 @@
-// audio: the built-in demo track, about 20 seconds of stereo music-like sound
+// host/audio: the built-in demo track, about 20 seconds of stereo music-like sound
 // synthesized from nothing, so the main job needs no file and no download.
 //
 // 120 beats a minute: a kick drum on every beat in both channels, a bass line

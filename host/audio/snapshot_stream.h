@@ -1,4 +1,4 @@
-// audio: the snapshots of a whole render, one per video frame, built while
+// host/audio: the snapshots of a whole render, one per video frame, built while
 // the sound is streamed from its source.
 //
 // Frame n starts at sample first + n x rate / fps. Its waveform is the 256
@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
-#include "audio/host_snapshot.h"
-#include "audio/sound_source.h"
-#include "audio/spectrum.h"
+#include "host/audio/host_snapshot.h"
+#include "host/audio/sound_source.h"
+#include "host/audio/spectrum.h"
 
 struct SnapshotStream {
   SoundSource source;

@@ -1,11 +1,11 @@
-#include "audio/snapshot_stream.h"
+#include "host/audio/snapshot_stream.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
-#include "audio/frame_clock.h"
+#include "host/audio/frame_clock.h"
 
 namespace {
 

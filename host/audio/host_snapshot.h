@@ -1,4 +1,4 @@
-// audio: the record our host hands the module for one video frame, 1540
+// host/audio: the record our host hands the module for one video frame, 1540
 // bytes. The module reads the waveform and four spectrum bytes; the rest is
 // ours: the frame's time, and the second channel's spectrum.
 //

@@ -1,4 +1,4 @@
-// audio: the one kind of failure of decoding and snapshot building: a damaged,
+// host/audio: the one kind of failure of decoding and snapshot building: a damaged,
 // empty or unreadable input, told in one line that names it.
 #pragma once
 

@@ -1,4 +1,4 @@
-// audio: which samples belong to which video frame. Frame n shows the time
+// host/audio: which samples belong to which video frame. Frame n shows the time
 // n / fps, so its first sample is n x rate / fps, rounded down, in exact
 // integer arithmetic: no drift over a two-hour file.
 #pragma once

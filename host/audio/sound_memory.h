@@ -1,4 +1,4 @@
-// audio: a sound file held in memory, decoded through libsndfile's virtual
+// host/audio: a sound file held in memory, decoded through libsndfile's virtual
 // I/O exactly like a file on disk. This is the way in for arbitrary bytes:
 // the fuzzer feeds it whatever it likes.
 #pragma once
@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "audio/sound_source.h"
+#include "host/audio/sound_source.h"
 
 // Copies the bytes, so the source owns everything it reads. Throws
 // AudioError, naming `name`, as OpenSoundFile does.

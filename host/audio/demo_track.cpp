@@ -1,4 +1,4 @@
-#include "audio/demo_track.h"
+#include "host/audio/demo_track.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "audio/audio_error.h"
-#include "audio/demo_track.h"
+#include "host/audio/audio_error.h"
+#include "host/audio/demo_track.h"
 
 void WriteDemoWav(const std::string& path) {
   SF_INFO info{};

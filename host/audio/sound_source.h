@@ -1,4 +1,4 @@
-// audio: a sound file opened for streaming through libsndfile, read as two
+// host/audio: a sound file opened for streaming through libsndfile, read as two
 // planar float channels whatever the file holds.
 //
 // Mono is fed to both channels, more than two channels give their first two.

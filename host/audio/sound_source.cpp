@@ -1,11 +1,11 @@
-#include "audio/sound_source.h"
+#include "host/audio/sound_source.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
-#include "audio/audio_error.h"
+#include "host/audio/audio_error.h"
 
 namespace {
 
