@@ -143,6 +143,14 @@ class UnderWine(unittest.TestCase):
                         self.assertEqual(a.read(), b.read())
 
 
+class MisalignedStackUnderWine(unittest.TestCase):
+    def test_a_host_that_keeps_only_4_byte_stack_alignment_gets_the_same_frames(self):
+        result = subprocess.run([WINE_RUN, os.path.join(WIN32, "misaligned_call.exe"), DLL], capture_output=True,
+                                text=True, timeout=120)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("misaligned calls drew the same frames", result.stdout)
+
+
 class ConcurrentFramesUnderWine(unittest.TestCase):
     def test_eight_threads_draw_what_the_native_twin_draws(self):
         """The soak: the real DLL drawing from 8 threads at once, each thread's
