@@ -12,9 +12,9 @@
 #include <span>
 #include <vector>
 
+#include "host/audio/fft_analyzer.h"
 #include "host/audio/host_snapshot.h"
 #include "host/audio/sound_source.h"
-#include "host/audio/spectrum.h"
 
 struct SnapshotStream {
   SoundSource source;

@@ -1,12 +1,12 @@
-#include "host/audio/spectrum.h"
+#include "host/audio/fft_analyzer.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
 
+#include "host/audio/frequency_bands.h"
 #include "host/audio/host_snapshot.h"
-#include "host/audio/spectrum_bands.h"
 
 std::size_t SpectrumWindowSize(std::int64_t rate) {
   const auto needed = std::size_t((rate + std::int64_t(kLinearBandHz) - 1) / std::int64_t(kLinearBandHz));

@@ -1,4 +1,4 @@
-#include "host/audio/spectrum_bands.h"
+#include "host/audio/frequency_bands.h"
 
 #include <cmath>
 
