@@ -17,7 +17,9 @@ all: build
 deps:
 	@scripts/install-deps
 
+# KissFFT's source comes from Debian's source package, for every build alike.
 build: deps
+	@scripts/fetch-kissfft
 	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WIN32_DIR=$(CURDIR)/$(WIN32)
 	cmake --build $(NATIVE) -j $(JOBS)
 	cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
@@ -40,11 +42,13 @@ test: build
 sanitizer-trees: asan-tree tsan-tree fuzz-tree
 
 asan-tree: deps
+	@scripts/fetch-kissfft
 	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=address,undefined -DVORTIGA_BUILD_BENCH=OFF
 	MAKEFLAGS= cmake --build $(ASAN) -j $(JOBS)
 
 # Only what the concurrent tests run: the module, the tool and the test.
 tsan-tree: deps
+	@scripts/fetch-kissfft
 	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=thread -DVORTIGA_BUILD_BENCH=OFF
 	MAKEFLAGS= cmake --build $(TSAN) -j $(JOBS) --target Vortiga vortiga vortiga_concurrency_tests
 
@@ -76,6 +80,7 @@ define fuzz_run
 endef
 
 fuzz-tree: deps
+	@scripts/fetch-kissfft
 	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_BENCH=OFF
 	MAKEFLAGS= cmake --build $(FUZZ) -j $(JOBS) --target frame_fuzzer host_input_fuzzer
 

@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/frame_clock.h"
 #include "host/audio/demo_track.h"
-#include "host/audio/frame_clock.h"
 #include "host/audio/snapshot_stream.h"
-#include "host/background.h"
-#include "host/yuv_frame.h"
+#include "host/render/background.h"
+#include "host/video/yuv_frame.h"
 #include "visualizer/draw_frame.h"
+
+using namespace vortiga;
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+namespace vortiga {
+
 struct HostError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -12,3 +14,5 @@ struct HostError : std::runtime_error {
 struct RunError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+}  // namespace vortiga

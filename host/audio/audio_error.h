@@ -4,6 +4,10 @@
 
 #include <stdexcept>
 
+namespace vortiga {
+
 struct AudioError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+}  // namespace vortiga

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace vortiga {
+
 namespace {
 
 constexpr double kTau = 2 * std::numbers::pi;
@@ -88,3 +90,5 @@ void SynthesizeDemo(std::int64_t first, std::span<float> left, std::span<float> 
     right[i] = float(std::tanh(r * edge));
   }
 }
+
+}  // namespace vortiga

@@ -11,6 +11,8 @@
 #include <span>
 #include <string>
 
+namespace vortiga {
+
 inline constexpr std::int64_t kDemoRate = 48000;
 inline constexpr std::int64_t kDemoFrames = 20 * kDemoRate;
 
@@ -20,3 +22,5 @@ void SynthesizeDemo(std::int64_t first, std::span<float> left, std::span<float> 
 
 // The whole track as a 16-bit stereo WAV file. Throws AudioError on failure.
 void WriteDemoWav(const std::string& path);
+
+}  // namespace vortiga

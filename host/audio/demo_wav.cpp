@@ -6,6 +6,8 @@
 #include "host/audio/audio_error.h"
 #include "host/audio/demo_track.h"
 
+namespace vortiga {
+
 void WriteDemoWav(const std::string& path) {
   SF_INFO info{};
   info.samplerate = int(kDemoRate);
@@ -28,3 +30,5 @@ void WriteDemoWav(const std::string& path) {
     }
   }
 }
+
+}  // namespace vortiga

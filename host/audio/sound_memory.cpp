@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+namespace vortiga {
+
 namespace {
 
 struct MemoryFile {
@@ -57,3 +59,5 @@ SoundSource OpenSoundMemory(std::span<const std::uint8_t> bytes, const std::stri
   source.memory = file;
   return source;
 }
+
+}  // namespace vortiga

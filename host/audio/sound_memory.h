@@ -9,6 +9,10 @@
 
 #include "host/audio/sound_source.h"
 
+namespace vortiga {
+
 // Copies the bytes, so the source owns everything it reads. Throws
 // AudioError, naming `name`, as OpenSoundFile does.
 SoundSource OpenSoundMemory(std::span<const std::uint8_t> bytes, const std::string& name);
+
+}  // namespace vortiga

@@ -7,6 +7,8 @@
 
 #include "host/audio/audio_error.h"
 
+namespace vortiga {
+
 namespace {
 
 constexpr std::int64_t kLowestRate = 1000;
@@ -119,3 +121,5 @@ void SkipTo(SoundSource& source, std::int64_t frame) {
     ReadStereo(source, std::span(left).first(step), std::span(right).first(step));
   }
 }
+
+}  // namespace vortiga

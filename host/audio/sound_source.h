@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace vortiga {
+
 struct SoundSource {
   std::string name;         // for messages: the path, or what the bytes are
   std::int64_t rate = 0;    // frames per second
@@ -44,3 +46,5 @@ std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<flo
 // Moves the read position forward to `frame`, seeking where the format can
 // and decoding past the rest where it cannot.
 void SkipTo(SoundSource& source, std::int64_t frame);
+
+}  // namespace vortiga

@@ -16,6 +16,8 @@
 #include "host/audio/sound_memory.h"
 #include "host/audio/sound_source.h"
 
+using namespace vortiga;
+
 namespace {
 
 constexpr double kTau = 2 * std::numbers::pi;

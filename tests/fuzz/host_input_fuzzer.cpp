@@ -20,8 +20,10 @@
 #include "host/audio/audio_error.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_memory.h"
-#include "host/commands.h"
+#include "host/cli/commands.h"
 #include "host/host_error.h"
+
+using namespace vortiga;
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/background.h"
-#include "host/yuv_frame.h"
+#include "host/render/background.h"
+#include "host/video/yuv_frame.h"
+
+using namespace vortiga;
 
 namespace {
 

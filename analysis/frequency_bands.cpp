@@ -1,0 +1,12 @@
+#include "analysis/frequency_bands.h"
+
+#include <cmath>
+
+namespace vortiga {
+
+double BandEdgeHz(std::size_t band) {
+  if (band <= kLinearBands) return kLinearBandHz * double(band);
+  return kLinearBandHz * double(kLinearBands) * std::pow(kBandGrowth, double(band - kLinearBands));
+}
+
+}  // namespace vortiga

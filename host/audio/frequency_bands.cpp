@@ -1,8 +1,0 @@
-#include "host/audio/frequency_bands.h"
-
-#include <cmath>
-
-double BandEdgeHz(std::size_t band) {
-  if (band <= kLinearBands) return kLinearBandHz * double(band);
-  return kLinearBandHz * double(kLinearBands) * std::pow(kBandGrowth, double(band - kLinearBands));
-}

@@ -1,0 +1,188 @@
+// `vortiga render`: audio in, a video of the module's frames out. The module
+// is loaded from its file as the player loads it and draws every frame; the
+// host streams the audio, builds one snapshot per frame, handles the
+// background between frames and hands the pixels to ffmpeg or to PNG files.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <vector>
+
+#include "analysis/frame_clock.h"
+#include "host/audio/demo_track.h"
+#include "host/audio/snapshot_stream.h"
+#include "host/audio/sound_source.h"
+#include "host/cli/commands.h"
+#include "host/host_error.h"
+#include "host/io/temporary_output.h"
+#include "host/platform/interrupt.h"
+#include "host/platform/module_loader.h"
+#include "host/render/frame_pipeline.h"
+#include "host/render/picture_sinks.h"
+#include "host/render/progress.h"
+#include "host/render/render_frames.h"
+#include "host/render/render_output.h"
+#include "host/video/ffmpeg_arguments.h"
+#include "host/video/ffmpeg_process.h"
+#include "host/video/video_sink.h"
+
+namespace vortiga {
+
+namespace {
+
+constexpr std::int32_t kMostWidth = 3840, kMostHeight = 2160, kMostFps = 240;
+
+FrameSize ParseSize(const std::string& text) {
+  static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
+  std::smatch match;
+  if (!std::regex_match(text, match, pattern)) {
+    throw HostError("--size '" + text + "' is not WIDTHxHEIGHT, such as 1280x720");
+  }
+  const FrameSize size{std::stoi(match[1]), std::stoi(match[2])};
+  if (size.width < 2 || size.height < 2 || size.width > kMostWidth || size.height > kMostHeight) {
+    throw HostError("--size " + text + " is out of range: 2x2 to 3840x2160");
+  }
+  return size;
+}
+
+Background ParseBackground(const std::string& text) {
+  if (text == "clear") return Background::Clear;
+  if (text == "keep") return Background::Keep;
+  return Background::Fade;  // CLI11 lets through only the three names
+}
+
+std::string Seconds(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f s", seconds);
+  return text;
+}
+
+// The stretch of the audio the video shows, in samples of the file.
+struct Span {
+  std::int64_t first, count;
+};
+
+Span ChooseSpan(const RenderOptions& options, const SoundSource& source) {
+  if (!std::isfinite(options.start) || options.start < 0) {
+    throw HostError("--start " + std::to_string(options.start) + " is not a time from 0 s on");
+  }
+  const double length = double(source.frames) / double(source.rate);
+  const auto first = std::int64_t(std::llround(options.start * double(source.rate)));
+  if (first >= source.frames) {
+    throw HostError("--start " + Seconds(options.start) + " is past the end of '" + source.name + "' (" +
+                    Seconds(length) + ")");
+  }
+  std::int64_t count = source.frames - first;
+  if (options.duration) {
+    if (!std::isfinite(*options.duration) || *options.duration <= 0) {
+      throw HostError("--duration must be a positive number of seconds");
+    }
+    count = std::min<std::int64_t>(
+        count,
+        std::max<std::int64_t>(1, std::llround(std::min(*options.duration, length) * double(source.rate))));
+  }
+  return {first, count};
+}
+
+void CheckOptions(const RenderOptions& options) {
+  if (options.demo == !options.audio.empty())
+    throw HostError("give an audio file or --demo, not both or neither");
+  if (options.fps < 1 || options.fps > kMostFps) {
+    throw HostError("--fps " + std::to_string(options.fps) + " is out of range: 1 to 240");
+  }
+  if (options.still && *options.still < 0) throw HostError("--still takes a frame number from 0 on");
+  if ((options.snapshotOut || options.bufferOut) && !options.still) {
+    throw HostError("--snapshot-out and --buffer-out go with --still");
+  }
+}
+
+void PrintSummary(const RenderOptions& options, const OutputPlan& plan, FrameSize size, std::int64_t last,
+                  std::int64_t frames, double audioSeconds, const Progress& progress) {
+  const double seconds = SecondsSince(progress);
+  const std::string what =
+      plan.kind == OutputKind::Still
+          ? "frame " + std::to_string(last) + " (at " + Seconds(double(last) / options.fps) + ")"
+          : std::to_string(frames) + " frames (" + Seconds(audioSeconds) + ")";
+  std::printf("rendered %s at %d fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
+              what.c_str(), int(options.fps), int(size.width), int(size.height), options.background.c_str(),
+              plan.path.c_str(), seconds, seconds > 0 ? double(last + 1) / seconds : 0.0);
+}
+
+// The demo track goes through a WAV file like any other audio, so ffmpeg
+// muxes exactly the samples the frames are drawn from.
+std::string AudioFile(const RenderOptions& options, TemporaryOutput& demoWav) {
+  if (!options.demo) return options.audio;
+  const char* temporaryDir = std::getenv("TMPDIR");
+  PrepareTemporaryFile(demoWav,
+                       std::string(temporaryDir && *temporaryDir ? temporaryDir : "/tmp") + "/demo.wav");
+  WriteDemoWav(demoWav.temporary);
+  return demoWav.temporary;
+}
+
+// Where the frames go, chosen once: the frame loop never asks.
+std::unique_ptr<FrameSink> MakeSink(const RenderOptions& options, const OutputPlan& plan, const VideoJob& job,
+                                    std::int64_t last) {
+  switch (plan.kind) {
+    case OutputKind::Video:
+      return MakeVideoSink(job);
+    case OutputKind::Pictures:
+      return MakePictureSequenceSink(plan.path);
+    case OutputKind::Still:
+      break;
+  }
+  return MakeStillSink({plan.path, last, options.snapshotOut, options.bufferOut});
+}
+
+}  // namespace
+
+int RunRender(const RenderOptions& options) {
+  CheckOptions(options);
+  const FrameSize size = ParseSize(options.size);
+  const OutputPlan plan = PlanOutput(options.out, options.still.has_value());
+  if (plan.kind == OutputKind::Video && (size.width % 2 != 0 || size.height % 2 != 0)) {
+    throw HostError("a video needs an even width and height; --size " + options.size + " is not");
+  }
+  const std::string ffmpeg = plan.kind == OutputKind::Video ? FindFfmpeg() : "";
+  CatchInterrupts();
+
+  TemporaryOutput demoWav;
+  const std::string audio = AudioFile(options, demoWav);
+  SoundSource source = OpenSoundFile(audio);
+  if (options.demo) source.name = "the demo track";
+  const Span span = ChooseSpan(options, source);
+  const std::int64_t rate = source.rate;
+  const std::int64_t frames = FramesCovering(span.count, rate, options.fps);
+  if (options.still && *options.still >= frames) {
+    throw HostError("--still " + std::to_string(*options.still) + " is past the last frame, " +
+                    std::to_string(frames - 1));
+  }
+  const std::int64_t last = options.still ? *options.still : frames - 1;
+
+  const LoadedModule module = LoadModule(options.module);
+  SnapshotStream stream = MakeSnapshotStream(std::move(source), options.fps, span.first);
+  FramePipeline pipeline = MakeFramePipeline(module.queryModule()->drawFrame, {size.width, size.height},
+                                             ParseBackground(options.background), FrameRate{options.fps, 1});
+  const std::unique_ptr<FrameSink> sink = MakeSink(options, plan,
+                                                   {ffmpeg, plan.container, size.width, size.height,
+                                                    options.fps, audio, span.first, span.count, plan.path},
+                                                   last);
+
+  Progress progress = StartProgress(last + 1, options.quiet);
+  try {
+    RenderFrames([&](std::int64_t n, HostSnapshot& out) { BuildSnapshot(stream, n, out); }, pipeline, *sink,
+                 last, progress);
+  } catch (...) {
+    EndProgress(progress);  // the error gets a line of its own
+    throw;
+  }
+  EndProgress(progress);
+
+  if (!options.quiet) {
+    PrintSummary(options, plan, size, last, frames, double(span.count) / double(rate), progress);
+  }
+  return 0;
+}
+
+}  // namespace vortiga

@@ -1,0 +1,24 @@
+// host: finding and loading a module file the way the player does:
+// load the library, then look QueryModule up by name. The module's code is
+// never linked into the tool.
+#pragma once
+
+#include <string>
+
+#include "module/module_descriptor.h"
+
+namespace vortiga {
+
+struct LoadedModule {
+  void* handle;
+  QueryModuleRoutine queryModule;           // looked up by name
+  QueryModuleRoutine queryModuleByOrdinal;  // export ordinal 1; null where there are no ordinals
+};
+
+// Throws HostError naming the file when it does not load or lacks QueryModule.
+LoadedModule LoadModule(const std::string& path);
+
+// The module file beside the running tool: Vortiga.so natively, Vortiga.svp on Windows.
+std::string DefaultModulePath();
+
+}  // namespace vortiga

@@ -1,0 +1,8 @@
+#include "host/platform/version_block.h"
+
+namespace vortiga {
+
+// ELF modules carry no version resource.
+KeyValues ReadVersionBlock(const std::string&) { return {}; }
+
+}  // namespace vortiga

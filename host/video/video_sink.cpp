@@ -1,0 +1,40 @@
+#include "host/video/video_sink.h"
+
+#include <vector>
+
+#include "host/io/temporary_output.h"
+#include "host/video/ffmpeg_process.h"
+#include "host/video/yuv_frame.h"
+
+namespace vortiga {
+
+namespace {
+
+struct VideoSink final : FrameSink {
+  TemporaryOutput output;  // declared before ffmpeg, so ffmpeg is stopped before its file goes
+  FfmpegProcess encoder;
+  std::vector<std::uint8_t> yuv;
+
+  void Take(std::int64_t, const FramePipeline& frame) override {
+    ConvertToYuv420(frame.pixels, frame.size.width, frame.size.height, yuv);
+    FeedFfmpeg(encoder, yuv.data(), yuv.size());
+  }
+  void Finish() override {
+    FinishFfmpeg(encoder);
+    CommitOutput(output);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job) {
+  auto sink = std::make_unique<VideoSink>();
+  PrepareTemporaryFile(sink->output, job.out);
+  VideoJob named = job;
+  named.out = sink->output.temporary;
+  StartFfmpeg(sink->encoder, job.ffmpeg, FfmpegArguments(named));
+  sink->yuv.resize(std::size_t(job.width) * std::size_t(job.height) * 3 / 2);
+  return sink;
+}
+
+}  // namespace vortiga

@@ -1,0 +1,16 @@
+// host/video: frames into a video file through the ffmpeg program: each
+// frame converted to 4:2:0 BT.709 and written down its stdin, the sound cut
+// from the same file the frames were drawn from.
+#pragma once
+
+#include <memory>
+
+#include "host/render/frame_sink.h"
+#include "host/video/ffmpeg_arguments.h"
+
+namespace vortiga {
+
+// Starts ffmpeg writing to the job's output. Throws RunError when it cannot.
+std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job);
+
+}  // namespace vortiga
