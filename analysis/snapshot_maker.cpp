@@ -83,7 +83,9 @@ void RestartAt(SnapshotMaker& maker, std::int64_t next) {
 }
 
 void PushInterleaved(SnapshotMaker& maker, std::span<const float> samples, int channels) {
-  PushFrames(maker, samples, channels, [](float v) { return v; });
+  // A damaged float file may hold NaN: silence, here as in the waveform, so
+  // one bad sample does not blank a whole window of spectrum.
+  PushFrames(maker, samples, channels, [](float v) { return std::isnan(v) ? 0.0f : v; });
 }
 
 void PushInterleaved(SnapshotMaker& maker, std::span<const std::int16_t> samples, int channels) {
@@ -92,8 +94,10 @@ void PushInterleaved(SnapshotMaker& maker, std::span<const std::int16_t> samples
 
 void PushPlanar(SnapshotMaker& maker, std::span<const float> left, std::span<const float> right) {
   const std::size_t frames = std::min(left.size(), right.size());
-  maker.left.insert(maker.left.end(), left.begin(), left.begin() + std::ptrdiff_t(frames));
-  maker.right.insert(maker.right.end(), right.begin(), right.begin() + std::ptrdiff_t(frames));
+  for (std::size_t i = 0; i < frames; ++i) {
+    maker.left.push_back(std::isnan(left[i]) ? 0.0f : left[i]);
+    maker.right.push_back(std::isnan(right[i]) ? 0.0f : right[i]);
+  }
 }
 
 void EndOfSound(SnapshotMaker& maker) { maker.ended = true; }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "analysis/frame_clock.h"
@@ -132,6 +133,15 @@ TEST(SnapshotMaker, MonoFeedsBothSidesAndMoreChannelsGiveTheirFirstTwo) {
   EXPECT_EQ(std::memcmp(a.waveform[0], a.waveform[1], sizeof a.waveform[0]), 0);
   EXPECT_EQ(std::memcmp(a.waveform[0], b.waveform[0], sizeof a.waveform[0]), 0);
   EXPECT_EQ(b.waveform[1][0], ToSample16(float(99 - 1000 % 100) / 100));
+}
+
+TEST(SnapshotMaker, ANaNSampleIsSilenceInTheSpectrumToo) {
+  std::vector<float> samples = Interleaved(), zeroed = samples;
+  samples[2 * 5000] = std::numeric_limits<float>::quiet_NaN();
+  zeroed[2 * 5000] = 0.0f;
+  const std::vector<HostSnapshot> withNaN = Frames(samples, {1000});
+  ExpectSame(withNaN, Frames(zeroed, {1000}));
+  EXPECT_GT(withNaN[std::size_t(5000 * kFps / kRate)].spectrum[0][3], 0);  // not blanked
 }
 
 TEST(SnapshotMaker, RatesOutsideTheRangeAreRefused) {

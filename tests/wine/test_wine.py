@@ -2,6 +2,7 @@
 Wine by vortiga.exe the way the player loads it, drawing exactly what the
 native twin draws."""
 import hashlib
+import math
 import os
 import random
 import struct
@@ -195,6 +196,49 @@ class GoldensUnderWine(unittest.TestCase):
                     self.assertEqual(result.returncode, 0, result.stderr)
                     with open(out, "rb") as f:
                         self.assertEqual(hashlib.sha256(f.read()).hexdigest(), digest)
+
+
+class AnalysisCoreUnderWine(unittest.TestCase):
+    """The snapshots of the same samples, made by the Windows build of the
+    analysis core under Wine and by the native build, are the same bytes."""
+
+    def test_same_samples_give_the_same_snapshots(self):
+        cases = [(44100, 2, 60), (48000, 1, 30), (22050, 6, 24), (96000, 2, 60)]
+        for rate, channels, fps in cases:
+            with self.subTest(rate=rate, channels=channels, fps=fps), tempfile.TemporaryDirectory() as folder:
+                samples = os.path.join(folder, "samples.f32")
+                with open(samples, "wb") as out:
+                    out.write(music_samples(rate, channels, rate // 2))
+                results = []
+                for program, runner in ((os.path.join(NATIVE, "snapshots_of_samples"), []),
+                                        (os.path.join(WIN32, "snapshots_of_samples.exe"), [WINE_RUN])):
+                    made = os.path.join(folder, os.path.basename(program) + ".snaps")
+                    run = subprocess.run([*runner, program, samples, str(rate), str(channels), str(fps), made],
+                                         capture_output=True, text=True, timeout=300)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    with open(made, "rb") as f:
+                        results.append(f.read())
+                native_bytes, windows_bytes = results
+                frames = -(-(rate // 2) * fps // rate)
+                self.assertEqual(len(native_bytes), frames * 1540)
+                self.assertGreater(len(set(native_bytes[-512:])), 20, "the spectrum is not flat")
+                self.assertEqual(hashlib.sha256(windows_bytes).hexdigest(), hashlib.sha256(native_bytes).hexdigest())
+
+
+def music_samples(rate, channels, frames):
+    """Float32 frames with a beat, tones, noise, a few values past full scale and a NaN."""
+    rng = random.Random(rate * 7 + channels)
+    values = []
+    for i in range(frames):
+        t = i / rate
+        beat = math.exp(-(t % 0.25) * 18) * math.sin(2 * math.pi * 70 * t)
+        for c in range(channels):
+            tone = 0.3 * math.sin(2 * math.pi * (220 + 110 * c) * t) + 0.05 * (rng.random() - 0.5)
+            values.append(0.7 * beat + tone)
+    values[100] = 1.5
+    values[101] = -3.0
+    values[102] = float("nan")
+    return struct.pack("<%df" % len(values), *values)
 
 
 def make_snapshot(kind, rng):
