@@ -1,66 +1,32 @@
-// host: the subcommands of `vortiga`. Each throws HostError on a failure
-// the user can mend, and returns the process exit status otherwise.
+// host/cli: the subcommands of `vortiga`, each in a file of its own that
+// registers its options and holds its Run. A command's Run throws HostError
+// (or AudioError) for bad usage or input and RunError for a failure while
+// running; main maps them to exit statuses and returns what Run returns
+// otherwise. This is the only folder that includes CLI11.
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
+#include <functional>
+
+namespace CLI {
+class App;
+}
 
 namespace vortiga {
 
-struct InfoOptions {
-  std::string module;
+// A subcommand as registered: chosen when its App was parsed, run with the
+// options its Add function bound to storage of its own.
+struct Command {
+  CLI::App* app = nullptr;
+  std::function<int()> run;
 };
-int RunInfo(const InfoOptions& options);
+using AddCommand = Command (*)(CLI::App& tool);
 
-struct FrameOptions {
-  std::string module;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::optional<std::int32_t> pitch;
-  std::string snapshot;
-  std::optional<std::string> in;
-  std::string out;
-  int repeat = 1;   // frames drawn one over the other
-  int threads = 1;  // buffers drawn at once, each checked against a single-threaded run
-  bool timing = false;
-};
-int RunFrame(const FrameOptions& options);
-
-struct SnapshotOptions {
-  std::string out;
-};
-int RunSnapshot(const SnapshotOptions& options);
-
-struct PictureOptions {
-  std::string module;
-  std::int32_t width = 640;
-  std::int32_t height = 480;
-  std::optional<std::string> snapshot;
-  std::string out;
-};
-int RunPicture(const PictureOptions& options);
-
-struct RenderOptions {
-  std::string module;
-  std::string audio;  // empty with --demo
-  bool demo = false;
-  std::string out;
-  std::string size = "640x480";
-  std::int32_t fps = 60;
-  double start = 0;
-  std::optional<double> duration;
-  std::string background = "fade";
-  std::optional<std::int64_t> still;
-  std::optional<std::string> snapshotOut;  // with --still: frame N's snapshot
-  std::optional<std::string> bufferOut;    // with --still: the buffer just before frame N is drawn
-  bool quiet = false;
-};
-int RunRender(const RenderOptions& options);
-
-struct DemoTrackOptions {
-  std::string out;
-};
-int RunDemoTrack(const DemoTrackOptions& options);
+Command AddInfoCommand(CLI::App& tool);
+Command AddFrameCommand(CLI::App& tool);
+Command AddSnapshotCommand(CLI::App& tool);
+// Native only: PNG, libsndfile and the ffmpeg program.
+Command AddPictureCommand(CLI::App& tool);
+Command AddRenderCommand(CLI::App& tool);
+Command AddDemoTrackCommand(CLI::App& tool);
 
 }  // namespace vortiga

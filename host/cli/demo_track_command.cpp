@@ -1,8 +1,18 @@
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
 #include "host/audio/demo_track.h"
 #include "host/cli/commands.h"
 #include "host/io/temporary_output.h"
 
 namespace vortiga {
+
+namespace {
+
+struct DemoTrackOptions {
+  std::string out;
+};
 
 int RunDemoTrack(const DemoTrackOptions& options) {
   TemporaryOutput output;
@@ -10,6 +20,15 @@ int RunDemoTrack(const DemoTrackOptions& options) {
   WriteDemoWav(output.temporary);
   CommitOutput(output);
   return 0;
+}
+
+}  // namespace
+
+Command AddDemoTrackCommand(CLI::App& tool) {
+  auto options = std::make_shared<DemoTrackOptions>();
+  auto* command = tool.add_subcommand("demo-track", "Write the built-in demo track as a WAV file.");
+  command->add_option("--out", options->out, "WAV file to write")->required();
+  return {command, [options] { return RunDemoTrack(*options); }};
 }
 
 }  // namespace vortiga

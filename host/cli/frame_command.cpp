@@ -1,11 +1,14 @@
+#include "host/cli/frame_command.h"
+
+#include <CLI/CLI.hpp>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "host/cli/commands.h"
 #include "host/host_error.h"
 #include "host/io/file_io.h"
 #include "host/io/snapshot_file.h"
@@ -70,6 +73,36 @@ int RunFrame(const FrameOptions& options) {
   WriteFileAtomically(options.out, out.data(), out.size());
   std::printf("result: %d\n", static_cast<int>(drawn.result));
   return 0;
+}
+
+}  // namespace vortiga
+
+namespace vortiga {
+
+Command AddFrameCommand(CLI::App& tool) {
+  auto options = std::make_shared<FrameOptions>();
+  options->module = DefaultModulePath();
+  auto* command = tool.add_subcommand(
+      "frame", "Make one DrawFrame call on a buffer of little-endian 32-bit words read from a file.");
+  command->add_option("--module", options->module, "Module file")->capture_default_str();
+  command->add_option("--width", options->width, "Frame width; may be 0 or negative")->required();
+  command->add_option("--height", options->height, "Frame height; may be 0 or negative")->required();
+  command->add_option("--pitch", options->pitch, "Row pitch in pixels (default: width if positive, else 0)");
+  command->add_option("--snapshot", options->snapshot, "Audio snapshot file, at least 1296 bytes")
+      ->required();
+  command->add_option("--in", options->in, "Buffer before the call: height x pitch words (default: zeros)");
+  command->add_option("--out", options->out, "Where to write the buffer after the call")->required();
+  command->add_option("--repeat", options->repeat, "Frames to draw, one over the other")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000000));
+  command
+      ->add_option("--threads", options->threads,
+                   "Threads drawing at once, each into its own copy of the buffer and snapshot; each "
+                   "result must match a single-threaded run")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 256));
+  command->add_flag("--timing", options->timing, "Print the drawing's wall time on stderr");
+  return {command, [options] { return RunFrame(*options); }};
 }
 
 }  // namespace vortiga

@@ -1,4 +1,6 @@
+#include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "host/cli/commands.h"
@@ -9,13 +11,15 @@ namespace vortiga {
 
 namespace {
 
+struct InfoOptions {
+  std::string module;
+};
+
 void Line(const std::string& key, const std::string& value) {
   std::printf("%s:%s%s\n", key.c_str(), value.empty() ? "" : " ", value.c_str());
 }
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
-
-}  // namespace
 
 int RunInfo(const InfoOptions& options) {
   const LoadedModule module = LoadModule(options.module);
@@ -38,6 +42,15 @@ int RunInfo(const InfoOptions& options) {
   Line("successHooksSameRoutine", YesNo(descriptor->successHookA == descriptor->successHookB));
   for (const auto& [key, value] : ReadVersionBlock(options.module)) Line(key, value);
   return 0;
+}
+
+}  // namespace
+
+Command AddInfoCommand(CLI::App& tool) {
+  auto options = std::make_shared<InfoOptions>(InfoOptions{DefaultModulePath()});
+  auto* command = tool.add_subcommand("info", "Describe a module: its descriptor, hooks and version block.");
+  command->add_option("--module", options->module, "Module file")->capture_default_str();
+  return {command, [options] { return RunInfo(*options); }};
 }
 
 }  // namespace vortiga

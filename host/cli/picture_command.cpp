@@ -1,3 +1,8 @@
+#include <CLI/CLI.hpp>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/audio/demo_snapshot.h"
@@ -8,6 +13,16 @@
 #include "host/platform/module_loader.h"
 
 namespace vortiga {
+
+namespace {
+
+struct PictureOptions {
+  std::string module;
+  std::int32_t width = 640;
+  std::int32_t height = 480;
+  std::optional<std::string> snapshot;
+  std::string out;
+};
 
 int RunPicture(const PictureOptions& options) {
   if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
@@ -22,6 +37,21 @@ int RunPicture(const PictureOptions& options) {
                                   snapshot.record());
   WritePng(options.out, pixels, options.width, options.height, options.width);
   return 0;
+}
+
+}  // namespace
+
+Command AddPictureCommand(CLI::App& tool) {
+  auto options = std::make_shared<PictureOptions>();
+  options->module = DefaultModulePath();
+  auto* command = tool.add_subcommand(
+      "picture", "Draw one frame on a black buffer and save it as PNG, each word read as 0x00RRGGBB.");
+  command->add_option("--module", options->module, "Module file")->capture_default_str();
+  command->add_option("--width", options->width, "Width in pixels")->capture_default_str();
+  command->add_option("--height", options->height, "Height in pixels")->capture_default_str();
+  command->add_option("--snapshot", options->snapshot, "Audio snapshot file (default: the built-in one)");
+  command->add_option("--out", options->out, "PNG file to write")->required();
+  return {command, [options] { return RunPicture(*options); }};
 }
 
 }  // namespace vortiga

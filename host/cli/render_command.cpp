@@ -2,12 +2,16 @@
 // is loaded from its file as the player loads it and draws every frame; the
 // host streams the audio, builds one snapshot per frame, handles the
 // background between frames and hands the pixels to ffmpeg or to PNG files.
+#include <CLI/CLI.hpp>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <regex>
+#include <string>
 #include <vector>
 
 #include "analysis/frame_clock.h"
@@ -31,6 +35,22 @@
 namespace vortiga {
 
 namespace {
+
+struct RenderOptions {
+  std::string module;
+  std::string audio;  // empty with --demo
+  bool demo = false;
+  std::string out;
+  std::string size = "640x480";
+  std::int32_t fps = 60;
+  double start = 0;
+  std::optional<double> duration;
+  std::string background = "fade";
+  std::optional<std::int64_t> still;
+  std::optional<std::string> snapshotOut;  // with --still: frame N's snapshot
+  std::optional<std::string> bufferOut;    // with --still: the buffer just before frame N is drawn
+  bool quiet = false;
+};
 
 constexpr std::int32_t kMostWidth = 3840, kMostHeight = 2160, kMostFps = 240;
 
@@ -135,8 +155,6 @@ std::unique_ptr<FrameSink> MakeSink(const RenderOptions& options, const OutputPl
   return MakeStillSink({plan.path, last, options.snapshotOut, options.bufferOut});
 }
 
-}  // namespace
-
 int RunRender(const RenderOptions& options) {
   CheckOptions(options);
   const FrameSize size = ParseSize(options.size);
@@ -183,6 +201,40 @@ int RunRender(const RenderOptions& options) {
     PrintSummary(options, plan, size, last, frames, double(span.count) / double(rate), progress);
   }
   return 0;
+}
+
+}  // namespace
+
+Command AddRenderCommand(CLI::App& tool) {
+  auto options = std::make_shared<RenderOptions>();
+  options->module = DefaultModulePath();
+  auto* render = tool.add_subcommand(
+      "render", "Turn audio into a video of the visualization, every frame drawn by the module file.");
+  render->add_option("audio", options->audio, "Audio file: WAV, FLAC, Ogg Vorbis, Opus, MP3, ...");
+  render->add_flag("--demo", options->demo, "Use the built-in 20 s demo track instead of a file");
+  render
+      ->add_option("-o,--out", options->out,
+                   "FILE.mp4, .mkv or .webm; FOLDER/ for numbered PNGs; FILE.png with --still")
+      ->required();
+  render->add_option("--size", options->size, "WIDTHxHEIGHT, up to 3840x2160")->capture_default_str();
+  render->add_option("--fps", options->fps, "Frames per second, 1 to 240")->capture_default_str();
+  render->add_option("--start", options->start, "Where in the audio to begin, in seconds")
+      ->capture_default_str();
+  render->add_option("--duration", options->duration, "How many seconds to render (default: to the end)");
+  render->add_option("--module", options->module, "Module file")->capture_default_str();
+  render
+      ->add_option("--background", options->background,
+                   "Between frames: clear the buffer, fade it (short trails) or keep it")
+      ->check(CLI::IsMember({"clear", "fade", "keep"}))
+      ->capture_default_str();
+  render->add_option("--still", options->still, "Write only frame N (counted from --start) as a PNG");
+  render->add_option("--snapshot-out", options->snapshotOut,
+                     "With --still: also write frame N's 1540-byte snapshot");
+  render->add_option(
+      "--buffer-out", options->bufferOut,
+      "With --still: also write the buffer just before frame N is drawn (as `frame --in` reads it)");
+  render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+  return {render, [options] { return RunRender(*options); }};
 }
 
 }  // namespace vortiga

@@ -20,7 +20,7 @@
 #include "host/audio/audio_error.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_memory.h"
-#include "host/cli/commands.h"
+#include "host/cli/frame_command.h"
 #include "host/host_error.h"
 
 using namespace vortiga;
