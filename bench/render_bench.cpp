@@ -5,13 +5,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analysis/frame_clock.h"
 #include "host/audio/demo_track.h"
 #include "host/audio/snapshot_stream.h"
+#include "host/audio/sound_memory.h"
 #include "host/render/background.h"
 #include "host/video/yuv_frame.h"
 #include "visualizer/draw_frame.h"
@@ -22,26 +22,23 @@ namespace {
 
 constexpr std::int32_t kWidth = 1280, kHeight = 720, kFps = 60;
 
-// The demo track as a file, made once: the stream decodes it as a render does.
-const std::string& DemoWav() {
-  static const std::string path = [] {
-    const std::string file = (std::filesystem::temp_directory_path() / "vortiga-bench-demo.wav").string();
-    WriteDemoWav(file);
-    return file;
-  }();
-  return path;
+// The demo track's WAV file, made once and held in memory: the stream
+// decodes it as a render decodes a file.
+SoundSource OpenDemo() {
+  static const std::vector<std::uint8_t> wav = DemoWav();
+  return OpenSoundMemory(wav, "the demo track");
 }
 
 // Frames in order through the whole track, starting again at its end (the
 // restart, a file open, is left out of the timing).
 struct FrameWalk {
-  SnapshotStream stream = MakeSnapshotStream(OpenSoundFile(DemoWav()), kFps, 0);
+  SnapshotStream stream = MakeSnapshotStream(OpenDemo(), kFps, 0);
   std::int64_t frames = FramesCovering(kDemoFrames, kDemoRate, kFps);
   std::int64_t n = 0;
   void Next(benchmark::State& state, HostSnapshot& snapshot) {
     if (n == frames) {
       state.PauseTiming();
-      stream = MakeSnapshotStream(OpenSoundFile(DemoWav()), kFps, 0);
+      stream = MakeSnapshotStream(OpenDemo(), kFps, 0);
       n = 0;
       state.ResumeTiming();
     }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <span>
-#include <string>
+#include <vector>
 
 namespace vortiga {
 
@@ -20,7 +20,7 @@ inline constexpr std::int64_t kDemoFrames = 20 * kDemoRate;
 // index alone, so any stretch can be made on its own.
 void SynthesizeDemo(std::int64_t first, std::span<float> left, std::span<float> right);
 
-// The whole track as a 16-bit stereo WAV file. Throws AudioError on failure.
-void WriteDemoWav(const std::string& path);
+// The whole track as the bytes of a 16-bit stereo WAV file.
+std::vector<std::uint8_t> DemoWav();
 
 }  // namespace vortiga

@@ -21,6 +21,10 @@ struct Command {
 };
 using AddCommand = Command (*)(CLI::App& tool);
 
+// --force, the same on every command that writes: an existing output file
+// may be replaced.
+void AddForceFlag(CLI::App& command, bool& force);
+
 Command AddInfoCommand(CLI::App& tool);
 Command AddFrameCommand(CLI::App& tool);
 Command AddSnapshotCommand(CLI::App& tool);

@@ -11,6 +11,7 @@
 
 #include "host/host_error.h"
 #include "host/io/file_io.h"
+#include "host/io/output_file.h"
 #include "host/io/snapshot_file.h"
 #include "host/platform/module_loader.h"
 #include "host/render/frame_soak.h"
@@ -40,6 +41,9 @@ int RunFrame(const FrameOptions& options) {
     throw HostError("pitch " + std::to_string(pitch) + " is below width " + std::to_string(width));
   }
   const std::size_t words = BufferWords(height, pitch);
+  OutputRules rules{options.force, {{"snapshot", options.snapshot}, {"module", options.module}}};
+  if (options.in) rules.inputs.push_back({"input frame", *options.in});
+  const OutputTarget out = CheckOutputFile(options.out, rules);
 
   std::vector<std::uint32_t> pixels;
   try {
@@ -69,8 +73,7 @@ int RunFrame(const FrameOptions& options) {
                  options.threads, drawn.seconds, drawn.seconds * 1e6 / frames);
   }
 
-  const std::vector<std::uint8_t> out = WordsToBytes(drawn.pixels);
-  WriteFileAtomically(options.out, out.data(), out.size());
+  WriteOutput(out, WordsToBytes(drawn.pixels));
   std::printf("result: %d\n", static_cast<int>(drawn.result));
   return 0;
 }
@@ -102,6 +105,7 @@ Command AddFrameCommand(CLI::App& tool) {
       ->capture_default_str()
       ->check(CLI::Range(1, 256));
   command->add_flag("--timing", options->timing, "Print the drawing's wall time on stderr");
+  AddForceFlag(*command, options->force);
   return {command, [options] { return RunFrame(*options); }};
 }
 

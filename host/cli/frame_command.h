@@ -21,6 +21,7 @@ struct FrameOptions {
   int repeat = 1;   // frames drawn one over the other
   int threads = 1;  // buffers drawn at once, each checked against a single-threaded run
   bool timing = false;
+  bool force = false;  // an existing --out may be replaced
 };
 int RunFrame(const FrameOptions& options);
 

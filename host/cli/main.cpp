@@ -12,6 +12,7 @@
 
 #include "host/cli/commands.h"
 #include "host/host_error.h"
+#include "host/platform/interrupt.h"
 
 namespace vortiga {
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     return Fail(e.what(), kUsageOrInputError);
   }
 
+  CatchSignals();  // whatever ends the tool removes its temporaries
   try {
     for (const Command& command : commands) {
       if (*command.app) return command.run();

@@ -8,6 +8,7 @@
 #include "host/audio/demo_snapshot.h"
 #include "host/cli/commands.h"
 #include "host/host_error.h"
+#include "host/io/output_file.h"
 #include "host/io/png_file.h"
 #include "host/io/snapshot_file.h"
 #include "host/platform/module_loader.h"
@@ -22,12 +23,16 @@ struct PictureOptions {
   std::int32_t height = 480;
   std::optional<std::string> snapshot;
   std::string out;
+  bool force = false;
 };
 
 int RunPicture(const PictureOptions& options) {
   if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
     throw HostError("a picture needs a width and height between 1 and 16384");
   }
+  OutputRules rules{options.force, {{"module", options.module}}};
+  if (options.snapshot) rules.inputs.push_back({"snapshot", *options.snapshot});
+  const OutputTarget out = CheckOutputFile(options.out, rules);
   const HeldSnapshot snapshot =
       options.snapshot ? LoadSnapshot(*options.snapshot) : HoldSnapshot(DemoSnapshot());
 
@@ -35,7 +40,7 @@ int RunPicture(const PictureOptions& options) {
   std::vector<std::uint32_t> pixels(std::size_t(options.width) * std::size_t(options.height), 0);
   module.queryModule()->drawFrame(pixels.data(), options.width, options.height, options.width,
                                   snapshot.record());
-  WritePng(options.out, pixels, options.width, options.height, options.width);
+  WriteOutput(out, EncodePng(pixels, options.width, options.height, options.width));
   return 0;
 }
 
@@ -51,6 +56,7 @@ Command AddPictureCommand(CLI::App& tool) {
   command->add_option("--height", options->height, "Height in pixels")->capture_default_str();
   command->add_option("--snapshot", options->snapshot, "Audio snapshot file (default: the built-in one)");
   command->add_option("--out", options->out, "PNG file to write")->required();
+  AddForceFlag(*command, options->force);
   return {command, [options] { return RunPicture(*options); }};
 }
 

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,7 +19,7 @@
 #include "host/audio/sound_source.h"
 #include "host/cli/commands.h"
 #include "host/host_error.h"
-#include "host/io/temporary_output.h"
+#include "host/io/output_file.h"
 #include "host/platform/interrupt.h"
 #include "host/platform/module_loader.h"
 #include "host/render/frame_pipeline.h"
@@ -50,6 +49,7 @@ struct RenderOptions {
   std::optional<std::string> snapshotOut;  // with --still: frame N's snapshot
   std::optional<std::string> bufferOut;    // with --still: the buffer just before frame N is drawn
   bool quiet = false;
+  bool force = false;
 };
 
 constexpr std::int32_t kMostWidth = 3840, kMostHeight = 2160, kMostFps = 240;
@@ -130,29 +130,47 @@ void PrintSummary(const RenderOptions& options, const OutputPlan& plan, FrameSiz
               plan.path.c_str(), seconds, seconds > 0 ? double(last + 1) / seconds : 0.0);
 }
 
+// Every file the render writes, checked against the output rules before any work.
+struct RenderTargets {
+  OutputTarget out;
+  std::optional<OutputTarget> snapshotOut, bufferOut;
+};
+
+RenderTargets CheckTargets(const RenderOptions& options, const OutputPlan& plan) {
+  OutputRules rules{options.force, {{"module", options.module}}};
+  if (!options.demo) rules.inputs.push_back({"audio file", options.audio});
+  RenderTargets targets{plan.kind == OutputKind::Pictures ? CheckOutputFolder(plan.path, rules)
+                                                          : CheckOutputFile(plan.path, rules),
+                        std::nullopt, std::nullopt};
+  std::vector<OutputTarget> all{targets.out};
+  if (options.snapshotOut)
+    all.push_back(*(targets.snapshotOut = CheckOutputFile(*options.snapshotOut, rules)));
+  if (options.bufferOut) all.push_back(*(targets.bufferOut = CheckOutputFile(*options.bufferOut, rules)));
+  CheckDistinctOutputs(all);
+  return targets;
+}
+
 // The demo track goes through a WAV file like any other audio, so ffmpeg
 // muxes exactly the samples the frames are drawn from.
-std::string AudioFile(const RenderOptions& options, TemporaryOutput& demoWav) {
+std::string AudioFile(const RenderOptions& options, std::optional<PendingOutput>& demoWav) {
   if (!options.demo) return options.audio;
-  const char* temporaryDir = std::getenv("TMPDIR");
-  PrepareTemporaryFile(demoWav,
-                       std::string(temporaryDir && *temporaryDir ? temporaryDir : "/tmp") + "/demo.wav");
-  WriteDemoWav(demoWav.temporary);
-  return demoWav.temporary;
+  demoWav.emplace(ScratchTarget("demo.wav"));
+  demoWav->Write(DemoWav());
+  return demoWav->WritePath();
 }
 
 // Where the frames go, chosen once: the frame loop never asks.
-std::unique_ptr<FrameSink> MakeSink(const RenderOptions& options, const OutputPlan& plan, const VideoJob& job,
+std::unique_ptr<FrameSink> MakeSink(const OutputPlan& plan, const RenderTargets& targets, const VideoJob& job,
                                     std::int64_t last) {
   switch (plan.kind) {
     case OutputKind::Video:
-      return MakeVideoSink(job);
+      return MakeVideoSink(job, targets.out);
     case OutputKind::Pictures:
-      return MakePictureSequenceSink(plan.path);
+      return MakePictureSequenceSink(targets.out);
     case OutputKind::Still:
       break;
   }
-  return MakeStillSink({plan.path, last, options.snapshotOut, options.bufferOut});
+  return MakeStillSink({targets.out, last, targets.snapshotOut, targets.bufferOut});
 }
 
 int RunRender(const RenderOptions& options) {
@@ -162,10 +180,11 @@ int RunRender(const RenderOptions& options) {
   if (plan.kind == OutputKind::Video && (size.width % 2 != 0 || size.height % 2 != 0)) {
     throw HostError("a video needs an even width and height; --size " + options.size + " is not");
   }
+  const RenderTargets targets = CheckTargets(options, plan);
   const std::string ffmpeg = plan.kind == OutputKind::Video ? FindFfmpeg() : "";
   CatchInterrupts();
 
-  TemporaryOutput demoWav;
+  std::optional<PendingOutput> demoWav;
   const std::string audio = AudioFile(options, demoWav);
   SoundSource source = OpenSoundFile(audio);
   if (options.demo) source.name = "the demo track";
@@ -182,7 +201,7 @@ int RunRender(const RenderOptions& options) {
   SnapshotStream stream = MakeSnapshotStream(std::move(source), options.fps, span.first);
   FramePipeline pipeline = MakeFramePipeline(module.queryModule()->drawFrame, {size.width, size.height},
                                              ParseBackground(options.background), FrameRate{options.fps, 1});
-  const std::unique_ptr<FrameSink> sink = MakeSink(options, plan,
+  const std::unique_ptr<FrameSink> sink = MakeSink(plan, targets,
                                                    {ffmpeg, plan.container, size.width, size.height,
                                                     options.fps, audio, span.first, span.count, plan.path},
                                                    last);
@@ -234,6 +253,7 @@ Command AddRenderCommand(CLI::App& tool) {
       "--buffer-out", options->bufferOut,
       "With --still: also write the buffer just before frame N is drawn (as `frame --in` reads it)");
   render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+  AddForceFlag(*render, options->force);
   return {render, [options] { return RunRender(*options); }};
 }
 

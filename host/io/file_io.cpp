@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 
 #include "host/host_error.h"
 
@@ -20,31 +19,6 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const std::stri
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw HostError("cannot read " + what + " '" + path + "': read error");
   return bytes;
-}
-
-void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const fs::path target(path);
-  std::random_device random;
-  fs::path temporary = target;
-  temporary += ".tmp-" + std::to_string(random()) + std::to_string(random());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw HostError("cannot write output '" + path + "': " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      throw HostError("cannot write output '" + path + "': write failed");
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    throw HostError("cannot write output '" + path + "': " + ec.message());
-  }
 }
 
 std::vector<std::uint8_t> WordsToBytes(const std::vector<std::uint32_t>& words) {

@@ -1,4 +1,5 @@
-// host: whole-file reads, and writes that never leave a half-written file.
+// host/io: whole-file reads, and the frame files' word layout. Every write
+// goes through output_file.h.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,6 @@ namespace vortiga {
 
 // Throws HostError naming `what` and the file when it cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, const std::string& what);
-
-// Writes to a temporary name in the same folder and renames it over `path`,
-// so a failure leaves no output behind.
-void WriteFileAtomically(const std::string& path, const std::uint8_t* data, std::size_t size);
 
 // Pixel words as little-endian bytes, the layout of the frame files.
 std::vector<std::uint8_t> WordsToBytes(const std::vector<std::uint32_t>& words);

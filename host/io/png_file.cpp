@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 #include "host/host_error.h"
-#include "host/io/file_io.h"
 
 namespace vortiga {
 
@@ -19,17 +19,17 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
 
 }  // namespace
 
-void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
-              std::int32_t height, std::int32_t pitch) {
-  if (width <= 0 || height <= 0) throw HostError("cannot write an empty picture to '" + path + "'");
+std::vector<std::uint8_t> EncodePng(std::span<const std::uint32_t> pixels, std::int32_t width,
+                                    std::int32_t height, std::int32_t pitch) {
+  if (width <= 0 || height <= 0) throw std::logic_error("a PNG picture of no pixels");
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) throw HostError("cannot set up PNG writing for '" + path + "'");
+  if (!png || !info) throw RunError("cannot set up PNG encoding");
   std::vector<std::uint8_t> encoded;
   std::vector<png_byte> row(std::size_t(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw HostError("cannot encode PNG '" + path + "'");
+    throw RunError("cannot encode a PNG picture");
   }
   png_set_write_fn(png, &encoded, AppendToVector, nullptr);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -46,7 +46,7 @@ void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels,
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  WriteFileAtomically(path, encoded.data(), encoded.size());
+  return encoded;
 }
 
 }  // namespace vortiga

@@ -3,13 +3,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <span>
 #include <vector>
 
 namespace vortiga {
 
-// Throws HostError when the file cannot be written; writes atomically.
-void WritePng(const std::string& path, const std::vector<std::uint32_t>& pixels, std::int32_t width,
-              std::int32_t height, std::int32_t pitch);
+// The PNG file's bytes, RGB at 8 bits a channel. Throws RunError when
+// libpng fails, which only a lack of memory makes it do.
+std::vector<std::uint8_t> EncodePng(std::span<const std::uint32_t> pixels, std::int32_t width,
+                                    std::int32_t height, std::int32_t pitch);
 
 }  // namespace vortiga

@@ -1,63 +1,61 @@
 #include "host/render/picture_sinks.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
-#include "host/host_error.h"
 #include "host/io/file_io.h"
 #include "host/io/png_file.h"
-#include "host/io/temporary_output.h"
 
 namespace vortiga {
 
 namespace {
 
 struct PictureSequenceSink final : FrameSink {
-  TemporaryOutput output;
+  PendingOutput folder;
 
+  explicit PictureSequenceSink(const OutputTarget& target) : folder(target) {}
   void Take(std::int64_t n, const FramePipeline& frame) override {
-    try {
-      WritePng((std::filesystem::path(output.temporary) / PictureName(n)).string(), frame.pixels,
-               frame.size.width, frame.size.height, frame.size.width);
-    } catch (const HostError& e) {
-      throw RunError(e.what());  // a full disk midway is no fault of the input
-    }
+    folder.WriteMember(PictureName(n),
+                       EncodePng(frame.pixels, frame.size.width, frame.size.height, frame.size.width));
   }
-  void Finish() override { CommitOutput(output); }
+  void Finish() override { folder.Commit(); }
 };
 
 struct StillSink final : FrameSink {
   StillJob job;
+  std::optional<PendingOutput> snapshot, buffer;
   std::vector<std::uint32_t> last;
   FrameSize size;
 
   bool Takes(std::int64_t n) const override { return n == job.frame; }
-  void Prepared(std::int64_t n, const HostSnapshot& snapshot,
-                std::span<const std::uint32_t> pixels) override {
+  void Prepared(std::int64_t n, const HostSnapshot& record, std::span<const std::uint32_t> pixels) override {
     if (n != job.frame) return;
     if (job.snapshotOut) {
-      WriteFileAtomically(*job.snapshotOut, reinterpret_cast<const std::uint8_t*>(&snapshot),
-                          sizeof snapshot);
+      snapshot.emplace(*job.snapshotOut);
+      snapshot->Write({reinterpret_cast<const std::uint8_t*>(&record), sizeof record});
     }
     if (job.bufferOut) {
-      const std::vector<std::uint8_t> bytes = WordsToBytes({pixels.begin(), pixels.end()});
-      WriteFileAtomically(*job.bufferOut, bytes.data(), bytes.size());
+      buffer.emplace(*job.bufferOut);
+      buffer->Write(WordsToBytes({pixels.begin(), pixels.end()}));
     }
   }
   void Take(std::int64_t, const FramePipeline& frame) override {
     last = frame.pixels;
     size = frame.size;
   }
-  void Finish() override { WritePng(job.out, last, size.width, size.height, size.width); }
+  void Finish() override {
+    PendingOutput picture(job.out);
+    picture.Write(EncodePng(last, size.width, size.height, size.width));
+    picture.Commit();
+    if (snapshot) snapshot->Commit();
+    if (buffer) buffer->Commit();
+  }
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakePictureSequenceSink(const std::string& folder) {
-  auto sink = std::make_unique<PictureSequenceSink>();
-  PrepareTemporaryFolder(sink->output, folder);
-  return sink;
+std::unique_ptr<FrameSink> MakePictureSequenceSink(const OutputTarget& folder) {
+  return std::make_unique<PictureSequenceSink>(folder);
 }
 
 std::unique_ptr<FrameSink> MakeStillSink(const StillJob& job) {

@@ -1,7 +1,5 @@
 #include "host/render/render_output.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -18,17 +16,6 @@ std::string LowerExtension(const fs::path& path) {
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return char(std::tolower(c)); });
   return extension;
-}
-
-void CheckFolder(const fs::path& folder, const std::string& out) {
-  const fs::path where = folder.empty() ? fs::path(".") : folder;
-  std::error_code ec;
-  if (!fs::is_directory(where, ec)) {
-    throw HostError("output folder '" + where.string() + "' for '" + out + "' does not exist");
-  }
-  if (access(where.c_str(), W_OK | X_OK) != 0) {
-    throw HostError("output folder '" + where.string() + "' for '" + out + "' is not writable");
-  }
 }
 
 }  // namespace
@@ -55,9 +42,6 @@ OutputPlan PlanOutput(const std::string& out, bool still) {
     throw HostError("cannot tell what to write to '" + out +
                     "': name a .mp4, .mkv or .webm file, a folder ending in '/', or a .png with --still");
   }
-  const fs::path named =
-      plan.kind == OutputKind::Pictures && !path.has_filename() ? path.parent_path() : path;
-  CheckFolder(named.parent_path(), out);
   return plan;
 }
 

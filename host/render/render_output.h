@@ -1,4 +1,4 @@
-// host: what `render -o` asks for, told from the name: a video file by its
+// host/render: what `render -o` asks for, told from the name: a video file by its
 // extension, a PNG sequence by a trailing slash (or an existing folder), or
 // one PNG picture with --still.
 #pragma once
@@ -17,8 +17,8 @@ struct OutputPlan {
   std::string path;
 };
 
-// Throws HostError when the kind cannot be told, or the folder it goes into
-// is missing or cannot be written.
+// Throws HostError when the kind cannot be told. Whether the path may be
+// written is for the output rules (host/io/output_file.h) to say.
 OutputPlan PlanOutput(const std::string& out, bool still);
 
 }  // namespace vortiga

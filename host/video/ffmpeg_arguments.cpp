@@ -22,9 +22,11 @@ std::vector<std::string> EncoderArguments(Container container) {
 
 std::vector<std::string> FfmpegArguments(const VideoJob& job) {
   std::vector<std::string> arguments = {
-      job.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt",
-      kYuvPixelFormat, "-video_size", std::to_string(job.width) + "x" + std::to_string(job.height),
-      "-framerate", std::to_string(job.fps), "-i", "pipe:0", "-i",
+      job.ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error",
+      // Without it, a failure to write the end of the file (a full disk) still exits 0.
+      "-xerror", "-f", "rawvideo", "-pix_fmt", kYuvPixelFormat, "-video_size",
+      std::to_string(job.width) + "x" + std::to_string(job.height), "-framerate", std::to_string(job.fps),
+      "-i", "pipe:0", "-i",
       "file:" + job.audio,  // never read as a protocol or an option
       "-map", "0:v:0", "-map", "1:a:0",
       // Counted in samples of the file's own rate, before any resampling the encoder needs.

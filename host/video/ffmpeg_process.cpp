@@ -1,7 +1,6 @@
 #include "host/video/ffmpeg_process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +9,13 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "host/host_error.h"
+#include "host/platform/child_process.h"
+#include "host/platform/files.h"
 #include "host/platform/interrupt.h"
-
-extern char** environ;
 
 namespace vortiga {
 
@@ -54,6 +54,7 @@ int Wait(pid_t pid) {
 }  // namespace
 
 FfmpegProcess::~FfmpegProcess() {
+  ForgetChild(killTicket);
   if (input >= 0) close(input);
   if (pid > 0) {
     kill(-pid, SIGKILL);
@@ -79,10 +80,8 @@ std::string FindFfmpeg() {
 
 void StartFfmpeg(FfmpegProcess& process, const std::string& program,
                  const std::vector<std::string>& arguments) {
-  const char* temporaryDir = std::getenv("TMPDIR");
-  std::string logName =
-      std::string(temporaryDir && *temporaryDir ? temporaryDir : "/tmp") + "/vortiga-ffmpeg-XXXXXX";
-  process.log = mkstemp(logName.data());
+  std::string logName = (std::filesystem::temp_directory_path() / "vortiga-ffmpeg-XXXXXX").string();
+  process.log = MakeUniqueFile(logName);
   if (process.log < 0)
     throw RunError("cannot make a temporary file for ffmpeg's messages: " +
                    std::string(std::strerror(errno)));
@@ -95,37 +94,12 @@ void StartFfmpeg(FfmpegProcess& process, const std::string& program,
   // A few frames in flight, so drawing and encoding overlap; the kernel may refuse, which is fine.
   fcntl(process.input, F_SETPIPE_SZ, 8 << 20);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[0], STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, process.log, STDERR_FILENO);
-
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults, none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);  // we ignore it; ffmpeg should not inherit that
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes,
-                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  const int failed = posix_spawn(&process.pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
+  const ChildDescriptor descriptors[] = {{STDIN_FILENO, pipeEnds[0]}, {STDERR_FILENO, process.log}};
+  int error = 0;
+  process.pid = StartChild(program, arguments, descriptors, error);
   close(pipeEnds[0]);
-  if (failed != 0) {
-    process.pid = -1;
-    throw RunError("cannot start '" + program + "': " + std::strerror(failed));
-  }
+  if (process.pid < 0) throw RunError("cannot start '" + program + "': " + std::strerror(error));
+  process.killTicket = KillOnSignal(process.pid);
 }
 
 void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size) {
@@ -135,6 +109,7 @@ void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size) {
     const ssize_t written = write(process.input, bytes, size);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
+      ForgetChild(process.killTicket);
       const int status = Wait(process.pid);
       process.pid = -1;
       throw RunError("ffmpeg stopped while taking frames (" + Describe(status) +
@@ -148,6 +123,9 @@ void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size) {
 void FinishFfmpeg(FfmpegProcess& process) {
   close(process.input);
   process.input = -1;
+  // Its output is open by now: once it ends, the signal handler has only
+  // to remove it, and would kill nothing or, late, someone else.
+  ForgetChild(process.killTicket);
   int status = 0;
   while (waitpid(process.pid, &status, 0) < 0) {
     if (errno != EINTR) break;

@@ -1,9 +1,8 @@
 // host: the ffmpeg program as a child process fed raw frames on its stdin.
 //
-// It is started from an argument vector, never through a shell, in a
-// process group of its own, so a Ctrl-C at the terminal reaches only us and
-// we decide what happens to it. Its messages go to an unnamed temporary
-// file; the last one becomes our error line when it fails.
+// It runs as a child that cannot outlive us (host/platform/child_process.h).
+// Its messages go to an unnamed temporary file; the last one becomes our
+// error line when it fails.
 #pragma once
 
 #include <sys/types.h>
@@ -16,8 +15,9 @@ namespace vortiga {
 
 struct FfmpegProcess {
   pid_t pid = -1;
-  int input = -1;  // the write end of its stdin
-  int log = -1;    // its stderr
+  int input = -1;       // the write end of its stdin
+  int log = -1;         // its stderr
+  int killTicket = -1;  // for the signal handler, while it runs
   FfmpegProcess() = default;
   FfmpegProcess(const FfmpegProcess&) = delete;
   FfmpegProcess& operator=(const FfmpegProcess&) = delete;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "host/io/temporary_output.h"
 #include "host/video/ffmpeg_process.h"
 #include "host/video/yuv_frame.h"
 
@@ -11,27 +10,27 @@ namespace vortiga {
 namespace {
 
 struct VideoSink final : FrameSink {
-  TemporaryOutput output;  // declared before ffmpeg, so ffmpeg is stopped before its file goes
+  PendingOutput output;  // declared before ffmpeg, so ffmpeg is stopped before its file goes
   FfmpegProcess encoder;
   std::vector<std::uint8_t> yuv;
 
+  explicit VideoSink(const OutputTarget& target) : output(target, true) {}
   void Take(std::int64_t, const FramePipeline& frame) override {
     ConvertToYuv420(frame.pixels, frame.size.width, frame.size.height, yuv);
     FeedFfmpeg(encoder, yuv.data(), yuv.size());
   }
   void Finish() override {
     FinishFfmpeg(encoder);
-    CommitOutput(output);
+    output.Commit();
   }
 };
 
 }  // namespace
 
-std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job) {
-  auto sink = std::make_unique<VideoSink>();
-  PrepareTemporaryFile(sink->output, job.out);
+std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job, const OutputTarget& target) {
+  auto sink = std::make_unique<VideoSink>(target);
   VideoJob named = job;
-  named.out = sink->output.temporary;
+  named.out = sink->output.WritePath();
   StartFfmpeg(sink->encoder, job.ffmpeg, FfmpegArguments(named));
   sink->yuv.resize(std::size_t(job.width) * std::size_t(job.height) * 3 / 2);
   return sink;

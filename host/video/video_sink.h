@@ -5,12 +5,15 @@
 
 #include <memory>
 
+#include "host/io/output_file.h"
 #include "host/render/frame_sink.h"
 #include "host/video/ffmpeg_arguments.h"
 
 namespace vortiga {
 
-// Starts ffmpeg writing to the job's output. Throws RunError when it cannot.
-std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job);
+// Starts ffmpeg writing the video for `target` (checked by CheckOutputFile),
+// under its temporary name or in place; the job's own `out` is not used.
+// Throws RunError when it cannot.
+std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job, const OutputTarget& target);
 
 }  // namespace vortiga

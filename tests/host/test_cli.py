@@ -148,7 +148,7 @@ class RepeatedAndConcurrentFrames(ToolTest):
 
     def draw(self, out, *args, inp=None):
         size = self.size if inp is None else self.size[:-1] + [inp]
-        result = run("frame", *size, "--out", out, *args)
+        result = run("frame", *size, "--out", out, "--force", *args)
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stdout, "result: 1\n")
         with open(out, "rb") as f:
@@ -179,7 +179,7 @@ class RepeatedAndConcurrentFrames(ToolTest):
         frames, threads, seconds, per_frame = match.groups()
         self.assertEqual((frames, threads), ("100", "4"))
         self.assertAlmostEqual(float(per_frame), float(seconds) * 1e6 / 100, delta=0.01 + float(per_frame) * 1e-3)
-        self.assertEqual(run("frame", *self.size, "--out", out).stderr, "", "no timing line unless asked")
+        self.assertEqual(run("frame", *self.size, "--out", out, "--force").stderr, "", "no timing line unless asked")
 
     def test_a_module_with_state_fails_the_comparison(self):
         out = self.path("out.bin")

@@ -186,7 +186,8 @@ class Videos(RenderTest):
             with self.subTest(channels=channels):
                 song = self.path("song%d.wav" % channels)
                 write_wav(song, 8000, channels, 0.3)
-                self.assertRendered(self.render(song, "--still", "5", "-o", self.path("s.png"), "--size", "32x32"))
+                self.assertRendered(self.render(song, "--still", "5", "-o", self.path("s.png"), "--size", "32x32",
+                                                "--force"))
         self.assertRendered(self.render("--demo", "--duration", "0.5", "-o", self.path("demo.mp4"),
                                         "--size", "64x48"))
         self.assertEqual(int(ffprobe(self.path("demo.mp4"))["streams"][0]["nb_read_frames"]), 30)
@@ -195,7 +196,7 @@ class Videos(RenderTest):
         def snapshot_of(song):
             snap = self.path("snap.bin")
             self.assertRendered(self.render(song, "--still", "30", "-o", self.path("s.png"), "--size", "16x16",
-                                            "--snapshot-out", snap))
+                                            "--snapshot-out", snap, "--force"))
             with open(snap, "rb") as f:
                 return f.read()
 

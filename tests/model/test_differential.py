@@ -58,7 +58,7 @@ class NativeMatchesModel(unittest.TestCase):
                     f.write(struct.pack("<%dI" % count, *words))
                 with self.subTest(frame=frame, width=width, height=height, pitch=pitch):
                     result = subprocess.run([TOOL, "frame", "--width", str(width), "--height", str(height),
-                                             "--pitch", str(pitch), "--snapshot", snap, "--in", inp, "--out", out],
+                                             "--pitch", str(pitch), "--snapshot", snap, "--in", inp, "--out", out, "--force"],
                                             capture_output=True, text=True)
                     self.assertEqual(result.returncode, 0, result.stderr)
                     self.assertEqual(result.stdout, "result: 1\n")

@@ -170,8 +170,8 @@ class ConcurrentFramesUnderWine(unittest.TestCase):
                     args = ["frame", "--width", str(width), "--height", str(height), "--pitch", str(pitch),
                             "--snapshot", snapshot, "--in", inp, "--repeat", str(repeat)]
                     ours, theirs = os.path.join(d, "n.bin"), os.path.join(d, "w.bin")
-                    n = native(*args, "--out", ours)
-                    w = wine(*args, "--threads", "8", "--timing", "--out", theirs)
+                    n = native(*args, "--force", "--out", ours)
+                    w = wine(*args, "--threads", "8", "--timing", "--force", "--out", theirs)
                     self.assertEqual(n.returncode, 0, n.stderr)
                     self.assertEqual(w.returncode, 0, w.stderr)
                     self.assertEqual(w.stdout.strip(), "result: 1")

@@ -1,0 +1,241 @@
+#include "host/io/output_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "host/host_error.h"
+#include "host/platform/files.h"
+#include "host/platform/interrupt.h"
+
+namespace vortiga {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kMostLinks = 40;  // as the kernel's own limit
+
+std::string Quoted(const std::string& name) { return "'" + name + "'"; }
+
+// Trouble with the name itself (a missing folder, no permission, a name
+// too long) is the user's to mend; anything else, a full disk above all,
+// is a failure while running.
+[[noreturn]] void ThrowFileError(const std::string& message, int error) {
+  const std::string line = message + ": " + std::strerror(error);
+  switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case ENXIO:
+    case ENAMETOOLONG:
+    case ELOOP:
+      throw HostError(line);
+    default:
+      throw RunError(line);
+  }
+}
+
+fs::path FollowLinks(const std::string& name) {
+  fs::path at(name);
+  for (int hops = 0; hops < kMostLinks; ++hops) {
+    std::error_code ec;
+    if (fs::symlink_status(at, ec).type() != fs::file_type::symlink) return at;
+    const fs::path to = fs::read_symlink(at, ec);
+    if (ec) return at;
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  throw HostError("cannot write output " + Quoted(name) + ": too many levels of symbolic links");
+}
+
+void CheckFolderOf(const fs::path& path, const std::string& name) {
+  const fs::path parent = path.parent_path();
+  const std::string where = parent.empty() ? "." : parent.string();
+  std::error_code ec;
+  if (!fs::is_directory(where, ec)) {
+    throw HostError("output folder " + Quoted(where) + " for " + Quoted(name) + " does not exist");
+  }
+  if (!CanWriteInto(where)) {
+    throw HostError("output folder " + Quoted(where) + " for " + Quoted(name) + " is not writable");
+  }
+}
+
+void CheckNotAnInput(const fs::path& path, const std::string& name, const OutputRules& rules) {
+  for (const NamedInput& input : rules.inputs) {
+    std::error_code ec;
+    if (fs::equivalent(path, input.path, ec)) {
+      throw HostError("output " + Quoted(name) + " is the " + input.what + " " + Quoted(input.path) +
+                      " itself; name another output");
+    }
+  }
+}
+
+unsigned ModeOf(const fs::path& path) {
+  std::error_code ec;
+  return unsigned(fs::status(path, ec).permissions() & fs::perms::mask);
+}
+
+}  // namespace
+
+OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules) {
+  if (name.empty()) throw HostError("an output needs a name");
+  if (name.ends_with('/')) throw HostError("output " + Quoted(name) + " names a folder; a file is wanted");
+  const fs::path path = FollowLinks(name);
+  OutputTarget target{name, path.string(), false, false, false, NewFileMode(false)};
+  std::error_code ec;
+  const fs::file_type type = fs::status(path, ec).type();
+  if (type != fs::file_type::not_found) CheckNotAnInput(path, name, rules);
+  switch (type) {
+    case fs::file_type::not_found:
+      CheckFolderOf(path, name);
+      return target;
+    case fs::file_type::regular:
+      if (!rules.force) throw HostError("output " + Quoted(name) + " exists; --force replaces it");
+      CheckFolderOf(path, name);
+      target.replaces = true;
+      target.mode = ModeOf(path);
+      return target;
+    case fs::file_type::character:
+    case fs::file_type::fifo:
+      target.inPlace = true;
+      return target;
+    case fs::file_type::directory:
+      throw HostError("output " + Quoted(name) + " is a folder; a file is wanted");
+    case fs::file_type::block:
+      throw HostError("output " + Quoted(name) + " is a block device; vortiga writes no disks");
+    case fs::file_type::socket:
+      throw HostError("output " + Quoted(name) + " is a socket; a file, device or FIFO is wanted");
+    default:
+      throw HostError("cannot write output " + Quoted(name) + ": " +
+                      (ec ? ec.message() : std::string("not a file")));
+  }
+}
+
+OutputTarget CheckOutputFolder(const std::string& name, const OutputRules& rules) {
+  std::string folder = name;
+  while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();  // "frames/" names "frames"
+  const fs::path path = FollowLinks(folder);
+  OutputTarget target{name, path.string(), true, false, false, NewFileMode(true)};
+  std::error_code ec;
+  const fs::file_type type = fs::status(path, ec).type();
+  if (type != fs::file_type::not_found) CheckNotAnInput(path, name, rules);
+  if (type == fs::file_type::directory && fs::is_empty(path, ec) && !ec) {
+    target.replaces = true;
+    target.mode = ModeOf(path);
+  } else if (type != fs::file_type::not_found) {
+    throw HostError("output folder " + Quoted(name) + " exists and is not an empty folder");
+  }
+  CheckFolderOf(path, name);
+  return target;
+}
+
+void CheckDistinctOutputs(std::span<const OutputTarget> targets) {
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    for (std::size_t j = i + 1; j < targets.size(); ++j) {
+      const OutputTarget &a = targets[i], &b = targets[j];
+      if (a.inPlace && b.inPlace) continue;  // two outputs may well both go to /dev/null
+      std::error_code ec;
+      const bool same = fs::equivalent(a.path, b.path, ec) || fs::absolute(a.path, ec).lexically_normal() ==
+                                                                  fs::absolute(b.path, ec).lexically_normal();
+      if (same)
+        throw HostError("outputs " + Quoted(a.name) + " and " + Quoted(b.name) + " are the same file");
+    }
+  }
+}
+
+PendingOutput::PendingOutput(OutputTarget target, bool byProgram) : target_(std::move(target)) {
+  const std::string cannot = "cannot write output " + Quoted(target_.name);
+  if (target_.inPlace) {
+    writePath_ = target_.path;
+    if (!byProgram) {
+      descriptor_ = OpenForWriting(writePath_);
+      if (descriptor_ < 0) ThrowFileError(cannot, errno);
+    }
+    return;
+  }
+  const fs::path parent = fs::path(target_.path).parent_path();
+  // Hidden, short, and never taken for a finished file by its extension.
+  writePath_ = (parent / ".vtg-XXXXXX").string();
+  if (target_.folder) {
+    if (!MakeUniqueFolder(writePath_)) ThrowFileError(cannot, errno);
+  } else {
+    descriptor_ = MakeUniqueFile(writePath_);
+    if (descriptor_ < 0) ThrowFileError(cannot, errno);
+  }
+  ticket_ = RemoveOnSignal(writePath_, target_.folder);
+  if (byProgram && descriptor_ >= 0) {
+    CloseFile(descriptor_);  // the program opens it again
+    descriptor_ = -1;
+  }
+}
+
+PendingOutput::~PendingOutput() {
+  if (descriptor_ >= 0) CloseFile(descriptor_);
+  if (committed_ || target_.inPlace) return;
+  std::error_code ignored;
+  fs::remove_all(writePath_, ignored);
+  ForgetRemoval(ticket_);
+}
+
+void PendingOutput::Write(std::span<const std::uint8_t> bytes) {
+  if (!WriteAll(descriptor_, bytes.data(), bytes.size())) {
+    throw RunError("cannot write output " + Quoted(target_.name) + ": " + std::strerror(errno));
+  }
+}
+
+void PendingOutput::WriteMember(const std::string& name, std::span<const std::uint8_t> bytes) {
+  const std::string path = (fs::path(writePath_) / name).string();
+  const int descriptor = CreateNewFile(path);
+  const bool written = descriptor >= 0 && WriteAll(descriptor, bytes.data(), bytes.size());
+  const int error = errno;
+  if (descriptor >= 0 && !CloseFile(descriptor) && written) {
+    throw RunError("cannot write " + Quoted(name) + " in output folder " + Quoted(target_.name) + ": " +
+                   std::strerror(errno));
+  }
+  if (!written) {
+    throw RunError("cannot write " + Quoted(name) + " in output folder " + Quoted(target_.name) + ": " +
+                   std::strerror(error));
+  }
+}
+
+void PendingOutput::Commit() {
+  const std::string cannot = "cannot write output " + Quoted(target_.name);
+  if (descriptor_ >= 0) {
+    const int descriptor = descriptor_;
+    descriptor_ = -1;
+    if (!CloseFile(descriptor)) throw RunError(cannot + ": " + std::strerror(errno));
+  }
+  if (!target_.inPlace) {
+    std::error_code ignored;  // a file system without permissions keeps its own
+    fs::permissions(writePath_, fs::perms(target_.mode), ignored);
+    if (!RenameFile(writePath_, target_.path, target_.replaces)) {
+      if (errno == EEXIST || errno == ENOTEMPTY) {
+        throw RunError("output " + Quoted(target_.name) + " appeared while it was written; not replaced" +
+                       (target_.folder ? "" : " (--force replaces it)"));
+      }
+      throw RunError(cannot + ": " + std::strerror(errno));
+    }
+    ForgetRemoval(ticket_);
+  }
+  committed_ = true;
+}
+
+void WriteOutput(const OutputTarget& target, std::span<const std::uint8_t> bytes) {
+  PendingOutput output(target);
+  output.Write(bytes);
+  output.Commit();
+}
+
+}  // namespace vortiga
+
+namespace vortiga {
+
+OutputTarget ScratchTarget(const std::string& name) {
+  const fs::path path = fs::temp_directory_path() / name;
+  return {path.string(), path.string(), false, false, false, NewFileMode(false)};
+}
+
+}  // namespace vortiga

@@ -1,0 +1,97 @@
+// host/io: the one way the tool writes a file, for every output it makes,
+// whatever kind of path it is given.
+//
+// The rules, checked before any work is done (HostError, exit status 2):
+// - a new name, or an existing file with --force, is written under a hidden
+//   temporary name beside it (".vtg-XXXXXX", made with mkstemp, so it fits
+//   wherever the name itself fits) and renamed over it once complete: a
+//   failure or a signal leaves the name as it was;
+// - an existing file is never replaced without --force, not even one that
+//   appears while we work: the last rename refuses to replace it;
+// - a symbolic link is followed: the file it names is written, the link stays;
+// - a device or FIFO (/dev/null, /dev/stdout, a named pipe) is written in
+//   place, with no temporary; a block device, a socket or a folder where a
+//   file is wanted is refused;
+// - the output is never one of the run's inputs, told by the files'
+//   identity (device and inode), not their names;
+// - a folder of pictures must be new, or an existing empty folder.
+// Failures once the work has begun (a full disk, a write error) are
+// RunError, exit status 1. The temporary is registered with the signal
+// handler (host/platform/interrupt.h), so every signal that ends the tool
+// removes it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vortiga {
+
+// A file the run reads, named in the refusal should an output be it.
+struct NamedInput {
+  std::string what;  // "audio file", "snapshot", ...
+  std::string path;
+};
+
+struct OutputRules {
+  bool force = false;  // an existing file may be replaced
+  std::vector<NamedInput> inputs;
+};
+
+struct OutputTarget {
+  std::string name;       // as given, for messages
+  std::string path;       // where it lands, symbolic links followed
+  bool folder = false;    // a folder of files, not a file
+  bool inPlace = false;   // a device or FIFO, written directly
+  bool replaces = false;  // an existing file (--force) or empty folder
+  unsigned mode = 0666;   // of the finished file or folder
+};
+
+// Throws HostError when `name` may not be written under `rules`.
+OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules);
+// `name` may end in '/'.
+OutputTarget CheckOutputFolder(const std::string& name, const OutputRules& rules);
+
+// Throws HostError when two outputs of one run land on the same file.
+void CheckDistinctOutputs(std::span<const OutputTarget> targets);
+
+// An output on its way, from the start of its writing to its commit.
+class PendingOutput {
+ public:
+  // Makes the temporary (or, for a file written in place by us, opens the
+  // target; `byProgram` leaves that to the program handed WritePath()).
+  // Throws RunError when it cannot.
+  explicit PendingOutput(OutputTarget target, bool byProgram = false);
+  PendingOutput(const PendingOutput&) = delete;
+  PendingOutput& operator=(const PendingOutput&) = delete;
+  ~PendingOutput();  // removes the temporary unless committed
+
+  // Where a writer of its own writes: the temporary file or folder, or the
+  // target itself when it is written in place.
+  const std::string& WritePath() const { return writePath_; }
+  const OutputTarget& Target() const { return target_; }
+
+  // Appends to the file; throws RunError.
+  void Write(std::span<const std::uint8_t> bytes);
+  // Adds file `name` to the folder; throws RunError.
+  void WriteMember(const std::string& name, std::span<const std::uint8_t> bytes);
+  // Gives the output its name; throws RunError.
+  void Commit();
+
+ private:
+  OutputTarget target_;
+  std::string writePath_;
+  int descriptor_ = -1;
+  int ticket_ = -1;  // the signal handler's
+  bool committed_ = false;
+};
+
+// The whole file at once, written and committed.
+void WriteOutput(const OutputTarget& target, std::span<const std::uint8_t> bytes);
+
+// A scratch file in the system's temporary folder, named like `name`: a
+// PendingOutput of it is never committed, and goes when it does.
+OutputTarget ScratchTarget(const std::string& name);
+
+}  // namespace vortiga

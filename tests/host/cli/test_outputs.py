@@ -1,0 +1,377 @@
+"""Every file the tool writes, on every kind of path a user may give it: new
+and existing files, read-only ones, symbolic links, devices, FIFOs, the input
+itself and names as long as a name can be; and what a signal leaves behind."""
+import os
+import shutil
+import signal
+import socket
+import stat
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
+TOOL = os.path.join(NATIVE, "vortiga")
+SNAPSHOT_BYTES = 1296
+
+
+def run(*args, env=None):
+    return subprocess.run([TOOL, *args], capture_output=True, env=env, timeout=120)
+
+
+def read_fifo_in_background(fifo, got, keep=True):
+    """A reader that takes everything, or (keep=False) opens and goes at once."""
+    def read():
+        with open(fifo, "rb") as f:
+            got.append(f.read() if keep else b"")
+    reader = threading.Thread(target=read, daemon=True)  # never holds the test up, should the tool not open it
+    reader.start()
+    return reader
+
+
+def make_device(path, like):
+    """A copy of /dev/null or /dev/full made with mknod, so no test ever writes the machine's own."""
+    os.mknod(path, 0o666 | stat.S_IFCHR, os.stat(like).st_rdev)
+
+
+def can_make_devices():
+    with tempfile.TemporaryDirectory() as d:
+        try:
+            make_device(os.path.join(d, "null"), "/dev/null")
+            return True
+        except OSError:
+            return False
+
+
+DEVICES = can_make_devices()
+
+
+def fake_ffmpeg(folder, script):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "ffmpeg")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n" + script)
+    os.chmod(path, 0o755)
+    return folder
+
+
+class OutputTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixtures = tempfile.TemporaryDirectory()
+        cls.song = os.path.join(cls.fixtures.name, "song.wav")
+        result = run("demo-track", "--out", cls.song)
+        assert result.returncode == 0, result.stderr
+        cls.snapshot = os.path.join(cls.fixtures.name, "snapshot.bin")
+        with open(cls.snapshot, "wb") as f:
+            f.write(bytes(SNAPSHOT_BYTES))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixtures.cleanup()
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def empty(self):
+        for name in os.listdir(self.dir.name):
+            path = self.path(name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path)
+            else:
+                os.remove(path)
+
+    def assertNoTemporary(self, folder=None):
+        left = [n for n in os.listdir(folder or self.dir.name) if n.startswith(".vtg-")]
+        self.assertEqual(left, [], "a temporary was left behind")
+
+    def assertStatus(self, result, status, *words):
+        stderr = result.stderr.decode(errors="replace")
+        self.assertEqual(result.returncode, status, stderr)
+        if status:
+            lines = stderr.strip().splitlines()
+            self.assertEqual(len(lines), 1, stderr)
+            for word in words:
+                self.assertIn(word, lines[0])
+        self.assertNoTemporary()
+
+
+# Each writer of the tool, as the arguments that make it write `out`.
+WRITERS = {
+    "snapshot": lambda t, out: ["snapshot", "--out", out],
+    "frame": lambda t, out: ["frame", "--width", "4", "--height", "4", "--snapshot", t.snapshot, "--out", out],
+    "picture": lambda t, out: ["picture", "--width", "8", "--height", "8", "--out", out],
+    "demo-track": lambda t, out: ["demo-track", "--out", out],
+    "render --still": lambda t, out: ["render", t.song, "--still", "0", "-o", out, "--size", "8x8", "-q"],
+    "render --snapshot-out": lambda t, out: ["render", t.song, "--still", "0", "-o", t.path("s.png"),
+                                             "--size", "8x8", "-q", "--snapshot-out", out],
+    "render --buffer-out": lambda t, out: ["render", t.song, "--still", "0", "-o", t.path("s.png"),
+                                           "--size", "8x8", "-q", "--buffer-out", out],
+    "render video": lambda t, out: ["render", t.song, "-o", out, "--size", "16x16", "--fps", "5",
+                                    "--duration", "0.4", "-q"],
+}
+
+
+def output_name(writer, stem):
+    """What the writer accepts: a still is a .png, a video a .mkv."""
+    return stem + {"render --still": ".png", "render video": ".mkv"}.get(writer, ".bin")
+
+
+class EveryWriter(OutputTest):
+    def test_an_existing_file_is_kept_unless_forced(self):
+        for writer, args in WRITERS.items():
+            with self.subTest(writer=writer):
+                out = self.path(output_name(writer, "out"))
+                with open(out, "wb") as f:
+                    f.write(b"mine")
+                self.assertStatus(run(*args(self, out)), 2, "exists", "--force")
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"mine")
+                self.assertStatus(run(*args(self, out), "--force"), 0)
+                self.assertGreater(os.path.getsize(out), 4)
+                self.empty()
+
+    @unittest.skipUnless(DEVICES, "mknod is refused here, so there is no device to write safely")
+    def test_a_device_is_written_in_place_and_a_full_one_fails_while_running(self):
+        for writer, args in WRITERS.items():
+            with self.subTest(writer=writer):
+                null, full = self.path("null"), self.path("full")
+                make_device(null, "/dev/null")
+                make_device(full, "/dev/full")
+                # A still and a video are told by their extension: links give the devices one.
+                os.symlink(null, self.path(output_name(writer, "null-link")))
+                os.symlink(full, self.path(output_name(writer, "full-link")))
+                # --force for the still beside a snapshot or buffer; a device needs none (see PathKinds).
+                self.assertStatus(run(*args(self, self.path(output_name(writer, "null-link"))), "--force"), 0)
+                self.assertTrue(stat.S_ISCHR(os.stat(null).st_mode), "the device must stay a device")
+                if writer != "render video":  # ffmpeg's own failure to write is tried below
+                    self.assertStatus(run(*args(self, self.path(output_name(writer, "full-link"))), "--force"), 1,
+                                      "No space left on device")
+                self.assertTrue(stat.S_ISCHR(os.stat(full).st_mode))
+                self.empty()
+
+    @unittest.skipUnless(DEVICES, "mknod is refused here")
+    def test_ffmpeg_failing_to_write_a_full_device_is_a_failure_while_running(self):
+        full = self.path("full")
+        make_device(full, "/dev/full")
+        os.symlink(full, self.path("full.mkv"))
+        self.assertStatus(run(*WRITERS["render video"](self, self.path("full.mkv"))), 1, "ffmpeg")
+
+
+class PathKinds(OutputTest):
+    """The snapshot command, quickest of the writers, on every kind of path."""
+
+    def write_snapshot(self, out, *more):
+        return run("snapshot", "--out", out, *more)
+
+    def contents(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def test_path_kinds(self):
+        def existing(name, mode=0o644):
+            path = self.path(name)
+            with open(path, "wb") as f:
+                f.write(b"mine")
+            os.chmod(path, mode)
+            return path
+
+        def link(name, to):
+            os.symlink(to, self.path(name))
+            return self.path(name)
+
+        cases = [  # name, set-up returning the path, extra options, status, words, check afterwards
+            ("new file", lambda: self.path("new.bin"), [], 0, [],
+             lambda p: self.assertEqual(len(self.contents(p)), SNAPSHOT_BYTES)),
+            ("existing", lambda: existing("old.bin"), [], 2, ["exists", "--force"],
+             lambda p: self.assertEqual(self.contents(p), b"mine")),
+            ("existing, --force", lambda: existing("old.bin"), ["--force"], 0, [],
+             lambda p: self.assertEqual(len(self.contents(p)), SNAPSHOT_BYTES)),
+            ("read-only", lambda: existing("ro.bin", 0o444), [], 2, ["exists"],
+             lambda p: self.assertEqual(self.contents(p), b"mine")),
+            ("read-only, --force", lambda: existing("ro.bin", 0o444), ["--force"], 0, [],
+             lambda p: (self.assertEqual(len(self.contents(p)), SNAPSHOT_BYTES),
+                        self.assertEqual(stat.S_IMODE(os.stat(p).st_mode), 0o444))),
+            ("link to a file, --force", lambda: link("link.bin", existing("target.bin")), ["--force"], 0, [],
+             lambda p: (self.assertTrue(os.path.islink(p)),
+                        self.assertEqual(len(self.contents(self.path("target.bin"))), SNAPSHOT_BYTES))),
+            ("link to a file", lambda: link("link.bin", existing("target.bin")), [], 2, ["exists"],
+             lambda p: self.assertEqual(self.contents(self.path("target.bin")), b"mine")),
+            ("dangling link", lambda: link("dangling.bin", "made.bin"), [], 0, [],
+             lambda p: (self.assertTrue(os.path.islink(p)),
+                        self.assertEqual(len(self.contents(self.path("made.bin"))), SNAPSHOT_BYTES))),
+            ("a name of 255 bytes", lambda: self.path("n" * 251 + ".bin"), [], 0, [],
+             lambda p: self.assertEqual(len(self.contents(p)), SNAPSHOT_BYTES)),
+            ("a folder", lambda: (os.mkdir(self.path("folder")), self.path("folder"))[1], ["--force"], 2,
+             ["folder"], lambda p: self.assertTrue(os.path.isdir(p))),
+            ("a name ending in /", lambda: self.path("new") + "/", [], 2, ["folder"],
+             lambda p: self.assertFalse(os.path.exists(self.path("new")))),
+            ("a missing folder", lambda: self.path("no/such.bin"), [], 2, ["does not exist"], lambda p: None),
+            ("a socket", lambda: self.bound_socket("sock"), ["--force"], 2, ["socket"],
+             lambda p: self.assertTrue(stat.S_ISSOCK(os.stat(p).st_mode))),
+        ]
+        if DEVICES:
+            cases += [
+                ("a device", lambda: (make_device(self.path("null"), "/dev/null"), self.path("null"))[1], [], 0,
+                 [], lambda p: self.assertTrue(stat.S_ISCHR(os.stat(p).st_mode))),
+                ("a full device", lambda: (make_device(self.path("full"), "/dev/full"), self.path("full"))[1],
+                 [], 1, ["No space left on device"], lambda p: self.assertTrue(stat.S_ISCHR(os.stat(p).st_mode))),
+            ]
+        for name, make, options, status, words, check in cases:
+            with self.subTest(kind=name):
+                path = make()
+                self.assertStatus(self.write_snapshot(path, *options), status, *words)
+                check(path)
+                self.empty()
+
+    def bound_socket(self, name):
+        sock = socket.socket(socket.AF_UNIX)
+        self.addCleanup(sock.close)
+        sock.bind(self.path(name))
+        return self.path(name)
+
+    def test_a_fifo_is_written_in_place(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        got = []
+        reader = read_fifo_in_background(fifo, got)
+        self.assertStatus(self.write_snapshot(fifo), 0)
+        reader.join(timeout=20)
+        self.assertEqual(len(got[0]), SNAPSHOT_BYTES)
+        self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+
+    def test_a_fifo_whose_reader_leaves_fails_while_running(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        # The reader opens and goes at once: the track, far more than a pipe holds, finds no
+        # one to take the rest, and SIGPIPE is no way to end.
+        reader = read_fifo_in_background(fifo, [], keep=False)
+        result = run("demo-track", "--out", fifo)
+        reader.join(timeout=20)
+        self.assertStatus(result, 1, "Broken pipe")
+
+    def test_the_output_is_never_an_input(self):
+        own = self.path("own.bin")
+        with open(own, "wb") as f:
+            f.write(bytes(SNAPSHOT_BYTES))
+        song = self.path("song.mkv")
+        with open(self.song, "rb") as f, open(song, "wb") as g:
+            g.write(f.read())
+        os.symlink(song, self.path("other-name.mkv"))
+        os.link(own, self.path("hard-link.bin"))
+        cases = [  # arguments, what the input is
+            (["frame", "--width", "2", "--height", "2", "--snapshot", own, "--out", own], "snapshot"),
+            (["frame", "--width", "2", "--height", "2", "--snapshot", own, "--out", self.path("hard-link.bin")],
+             "snapshot"),
+            (["render", song, "-o", song, "--size", "8x8"], "audio file"),
+            (["render", song, "-o", self.path("other-name.mkv"), "--size", "8x8"], "audio file"),
+            (["render", song, "--still", "0", "-o", self.path("s.png"), "--snapshot-out", song], "audio file"),
+        ]
+        for args, what in cases:
+            with self.subTest(args=args):
+                self.assertStatus(run(*args, "--force"), 2, what, "itself")
+        with open(song, "rb") as f, open(self.song, "rb") as g:
+            self.assertTrue(f.read() == g.read(), "the input is untouched")
+        with open(own, "rb") as f:
+            self.assertEqual(f.read(), bytes(SNAPSHOT_BYTES))
+
+    def test_two_outputs_of_one_render_may_not_be_one_file(self):
+        result = run("render", self.song, "--still", "0", "-o", self.path("s.png"), "--size", "8x8",
+                     "--snapshot-out", self.path("x.bin"), "--buffer-out", self.path("x.bin"))
+        self.assertStatus(result, 2, "same file")
+        self.assertEqual(os.listdir(self.dir.name), [])
+
+    def test_a_file_that_appears_while_rendering_is_not_replaced(self):
+        # This ffmpeg writes its video, and meanwhile someone else takes the name.
+        racing = fake_ffmpeg(os.path.join(self.dir.name, "bin"),
+                             'for last; do :; done\nf="${last#file:}"\n/bin/cat >/dev/null\necho video > "$f"\n'
+                             'echo theirs > "%s"\n' % self.path("out.mkv"))
+        out = self.path("out.mkv")
+        result = run("render", self.song, "-o", out, "--size", "16x16", "--duration", "0.2",
+                     env=dict(os.environ, PATH=racing))
+        self.assertStatus(result, 1, "appeared", "not replaced")
+        with open(out, "rb") as f:
+            self.assertEqual(f.read(), b"theirs\n")
+
+    def test_an_empty_folder_takes_pictures_and_a_full_one_is_kept(self):
+        empty = self.path("frames")
+        os.mkdir(empty)
+        self.assertStatus(run("render", self.song, "-o", empty, "--size", "8x8", "--duration", "0.1", "-q"), 0)
+        self.assertEqual(len(os.listdir(empty)), 6)
+        self.assertStatus(run("render", self.song, "-o", empty + "/", "--size", "8x8", "--duration", "0.1",
+                              "--force"), 2, "not an empty folder")
+        self.assertEqual(len(os.listdir(empty)), 6)
+
+
+class Signals(OutputTest):
+    def stalling(self, pid_file):
+        # Takes its output name and then never reads, as behind a slow encoder.
+        return fake_ffmpeg(os.path.join(self.fixtures.name, "stalling"),
+                           'for last; do :; done\necho $$ > "%s"\n: > "${last#file:}"\nexec /bin/sleep 60\n'
+                           % pid_file)
+
+    def start_render(self, env, *more):
+        process = subprocess.Popen([TOOL, "render", self.song, "-o", self.path("out.mp4"), "--size", "640x480",
+                                    *more], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+        deadline = time.monotonic() + 20
+        while not os.listdir(self.dir.name) and time.monotonic() < deadline:  # the temporary appears
+            time.sleep(0.02)
+        time.sleep(0.2)
+        return process
+
+    def assertGone(self, pid):
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                with open("/proc/%d/stat" % pid) as f:
+                    if f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                        return  # dead, waiting for whoever adopted it
+            except FileNotFoundError:
+                return
+            time.sleep(0.05)
+        os.kill(pid, signal.SIGKILL)
+        self.fail("ffmpeg outlived the tool")
+
+    def test_every_ending_signal_removes_the_temporary_and_ffmpeg(self):
+        pid_file = os.path.join(self.fixtures.name, "ffmpeg.pid")
+        env = dict(os.environ, PATH=self.stalling(pid_file))
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                process = self.start_render(env)
+                process.send_signal(sig)
+                _, stderr = process.communicate(timeout=20)
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertIn(b"interrupted by " + sig.name.encode(), stderr)
+                self.assertEqual(os.listdir(self.dir.name), [])
+                with open(pid_file) as f:
+                    self.assertGone(int(f.read()))
+
+    def test_ffmpeg_dies_with_a_killed_tool(self):
+        pid_file = os.path.join(self.fixtures.name, "ffmpeg-killed.pid")
+        process = self.start_render(dict(os.environ, PATH=self.stalling(pid_file)))
+        process.kill()
+        process.communicate(timeout=20)
+        with open(pid_file) as f:
+            self.assertGone(int(f.read()))
+
+    def test_a_signal_outside_the_frame_loop_ends_the_tool_at_once(self):
+        out = self.path("out.bin")
+        process = subprocess.Popen([TOOL, "frame", "--width", "640", "--height", "480", "--snapshot",
+                                    self.snapshot, "--repeat", "1000000000", "--out", out],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(0.5)
+        process.send_signal(signal.SIGHUP)
+        stdout, stderr = process.communicate(timeout=20)
+        self.assertEqual((process.returncode, stdout), (1, b""), stderr)
+        self.assertEqual(stderr, b"vortiga: interrupted by SIGHUP; no output written\n")
+        self.assertEqual(os.listdir(self.dir.name), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
