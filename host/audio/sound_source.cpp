@@ -5,24 +5,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "analysis/snapshot_maker.h"
 #include "host/audio/audio_error.h"
+#include "host/text.h"
 
 namespace vortiga {
 
 namespace {
 
-constexpr std::int64_t kLowestRate = 1000;
-constexpr std::int64_t kHighestRate = 768000;
 // Far beyond any real recording (about 70 years at 768 kHz), and small
 // enough that frame arithmetic in 64 bits never overflows.
 constexpr std::int64_t kMostFrames = std::int64_t{1} << 50;
 constexpr std::size_t kChunkFrames = 4096;
-
-std::string Seconds(std::int64_t frames, std::int64_t rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f s", double(frames) / double(rate));
-  return text;
-}
 
 // libsndfile plays a WAV or AIFF file whose data chunk is cut short, and only
 // notes it in its log as "data : <announced> (should be <held>)".
@@ -52,7 +46,8 @@ SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string
   if (info.channels < 1) throw AudioError("audio file '" + name + "' has no channels");
   if (source.rate < kLowestRate || source.rate > kHighestRate) {
     throw AudioError("audio file '" + name + "' has a sample rate of " + std::to_string(source.rate) +
-                     " Hz; 1000 to 768000 Hz are supported");
+                     " Hz; " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) +
+                     " Hz are supported");
   }
   if (source.frames <= 0) throw AudioError("audio file '" + name + "' holds no audio");
   // Ogg files that lost their last page report the largest count there is.
@@ -101,8 +96,8 @@ std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<flo
     }
     if (got == 0) {
       throw AudioError("audio file '" + source.name + "' is truncated or damaged: decoding stops at " +
-                       Seconds(source.position, source.rate) + " of the " +
-                       Seconds(source.frames, source.rate) + " it announces");
+                       Seconds(double(source.position) / double(source.rate)) + " of the " +
+                       Seconds(double(source.frames) / double(source.rate)) + " it announces");
     }
   }
   return done;

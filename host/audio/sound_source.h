@@ -31,7 +31,8 @@ struct SoundSource {
 };
 
 // Throws AudioError naming the file when it is missing, unreadable, not
-// audio, empty, or at a sample rate outside 1 000 ... 768 000.
+// audio, empty, or at a sample rate outside the analysis core's
+// kLowestRate ... kHighestRate.
 SoundSource OpenSoundFile(const std::string& path);
 
 // Wraps a handle that sf_open or sf_open_virtual returned (or null, after a

@@ -17,6 +17,8 @@ namespace vortiga {
 
 namespace {
 
+constexpr std::int32_t kLargestSide = 16384;  // for the check, its message and --help
+
 struct PictureOptions {
   std::string module;
   std::int32_t width = 640;
@@ -27,8 +29,9 @@ struct PictureOptions {
 };
 
 int RunPicture(const PictureOptions& options) {
-  if (options.width <= 0 || options.height <= 0 || options.width > 16384 || options.height > 16384) {
-    throw HostError("a picture needs a width and height between 1 and 16384");
+  if (options.width <= 0 || options.height <= 0 || options.width > kLargestSide ||
+      options.height > kLargestSide) {
+    throw HostError("a picture needs a width and height between 1 and " + std::to_string(kLargestSide));
   }
   OutputRules rules{options.force, {{"module", options.module}}};
   if (options.snapshot) rules.inputs.push_back({"snapshot", *options.snapshot});
@@ -52,8 +55,9 @@ Command AddPictureCommand(CLI::App& tool) {
   auto* command = tool.add_subcommand(
       "picture", "Draw one frame on a black buffer and save it as PNG, each word read as 0x00RRGGBB.");
   command->add_option("--module", options->module, "Module file")->capture_default_str();
-  command->add_option("--width", options->width, "Width in pixels")->capture_default_str();
-  command->add_option("--height", options->height, "Height in pixels")->capture_default_str();
+  const std::string range = ", 1 to " + std::to_string(kLargestSide);
+  command->add_option("--width", options->width, "Width in pixels" + range)->capture_default_str();
+  command->add_option("--height", options->height, "Height in pixels" + range)->capture_default_str();
   command->add_option("--snapshot", options->snapshot, "Audio snapshot file (default: the built-in one)");
   command->add_option("--out", options->out, "PNG file to write")->required();
   AddForceFlag(*command, options->force);

@@ -27,6 +27,7 @@
 #include "host/render/progress.h"
 #include "host/render/render_frames.h"
 #include "host/render/render_output.h"
+#include "host/text.h"
 #include "host/video/ffmpeg_arguments.h"
 #include "host/video/ffmpeg_process.h"
 #include "host/video/video_sink.h"
@@ -52,7 +53,14 @@ struct RenderOptions {
   bool force = false;
 };
 
-constexpr std::int32_t kMostWidth = 3840, kMostHeight = 2160, kMostFps = 240;
+// The limits, each said once: for the checks, their messages and --help.
+constexpr FrameSize kSmallestSize{2, 2}, kLargestSize{3840, 2160};
+constexpr std::int32_t kFewestFps = 1, kMostFps = 240;
+
+std::string SizeText(FrameSize size) {
+  return std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+std::string FpsRange() { return std::to_string(kFewestFps) + " to " + std::to_string(kMostFps); }
 
 FrameSize ParseSize(const std::string& text) {
   static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
@@ -61,8 +69,10 @@ FrameSize ParseSize(const std::string& text) {
     throw HostError("--size '" + text + "' is not WIDTHxHEIGHT, such as 1280x720");
   }
   const FrameSize size{std::stoi(match[1]), std::stoi(match[2])};
-  if (size.width < 2 || size.height < 2 || size.width > kMostWidth || size.height > kMostHeight) {
-    throw HostError("--size " + text + " is out of range: 2x2 to 3840x2160");
+  if (size.width < kSmallestSize.width || size.height < kSmallestSize.height ||
+      size.width > kLargestSize.width || size.height > kLargestSize.height) {
+    throw HostError("--size " + text + " is out of range: " + SizeText(kSmallestSize) + " to " +
+                    SizeText(kLargestSize));
   }
   return size;
 }
@@ -71,12 +81,6 @@ Background ParseBackground(const std::string& text) {
   if (text == "clear") return Background::Clear;
   if (text == "keep") return Background::Keep;
   return Background::Fade;  // CLI11 lets through only the three names
-}
-
-std::string Seconds(double seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f s", seconds);
-  return text;
 }
 
 // The stretch of the audio the video shows, in samples of the file.
@@ -109,8 +113,8 @@ Span ChooseSpan(const RenderOptions& options, const SoundSource& source) {
 void CheckOptions(const RenderOptions& options) {
   if (options.demo == !options.audio.empty())
     throw HostError("give an audio file or --demo, not both or neither");
-  if (options.fps < 1 || options.fps > kMostFps) {
-    throw HostError("--fps " + std::to_string(options.fps) + " is out of range: 1 to 240");
+  if (options.fps < kFewestFps || options.fps > kMostFps) {
+    throw HostError("--fps " + std::to_string(options.fps) + " is out of range: " + FpsRange());
   }
   if (options.still && *options.still < 0) throw HostError("--still takes a frame number from 0 on");
   if ((options.snapshotOut || options.bufferOut) && !options.still) {
@@ -235,8 +239,9 @@ Command AddRenderCommand(CLI::App& tool) {
       ->add_option("-o,--out", options->out,
                    "FILE.mp4, .mkv or .webm; FOLDER/ for numbered PNGs; FILE.png with --still")
       ->required();
-  render->add_option("--size", options->size, "WIDTHxHEIGHT, up to 3840x2160")->capture_default_str();
-  render->add_option("--fps", options->fps, "Frames per second, 1 to 240")->capture_default_str();
+  render->add_option("--size", options->size, "WIDTHxHEIGHT, up to " + SizeText(kLargestSize))
+      ->capture_default_str();
+  render->add_option("--fps", options->fps, "Frames per second, " + FpsRange())->capture_default_str();
   render->add_option("--start", options->start, "Where in the audio to begin, in seconds")
       ->capture_default_str();
   render->add_option("--duration", options->duration, "How many seconds to render (default: to the end)");

@@ -6,6 +6,7 @@
 
 #include "host/host_error.h"
 #include "host/platform/version_block.h"
+#include "host/text.h"
 
 namespace vortiga {
 
@@ -16,12 +17,6 @@ constexpr const char* kStringKeys[] = {
     "InternalName", "LegalCopyright", "LegalTrademarks", "OriginalFilename",
     "PrivateBuild", "ProductName",    "ProductVersion",  "SpecialBuild",
 };
-
-std::string Hex(unsigned long value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*lX", digits, value);
-  return text;
-}
 
 std::string Version(DWORD high, DWORD low) {
   return std::to_string(HIWORD(high)) + "." + std::to_string(LOWORD(high)) + "." +

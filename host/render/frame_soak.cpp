@@ -7,6 +7,7 @@
 
 #include "host/host_error.h"
 #include "host/platform/threads.h"
+#include "host/text.h"
 
 namespace vortiga {
 
@@ -23,12 +24,6 @@ void DrawRepeatedly(const FrameSoak& soak, Lane& lane) {
   for (int m = 0; m < soak.repeat; ++m) {
     lane.result = soak.drawFrame(pixels, soak.width, soak.height, soak.pitch, lane.snapshot.record());
   }
-}
-
-std::string Hex(std::uint32_t word) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(word));
-  return text;
 }
 
 void CheckAgainst(const Lane& reference, const Lane& lane, int thread, int threads) {
