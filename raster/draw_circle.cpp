@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "raster/circle_walk.h"
+#include "raster/circle_shape_by_shape.h"
 
 namespace {
 
@@ -25,9 +25,9 @@ void Surface::DrawCircle(std::int32_t cx, std::int32_t cy, std::int32_t radius, 
   WithPixelOp(mode, [&](auto op) {
     using Op = decltype(op);
     if (small) {
-      WalkCircle<Op, std::int32_t>(*this, cx, cy, radius, color);
+      WalkCircleShapeByShape<Op, std::int32_t>(*this, cx, cy, radius, color);
     } else {
-      WalkCircle<Op, std::int64_t>(*this, cx, cy, radius, color);
+      WalkCircleShapeByShape<Op, std::int64_t>(*this, cx, cy, radius, color);
     }
   });
 }

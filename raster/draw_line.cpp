@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "raster/line_walk.h"
+#include "raster/line_shape_by_shape.h"
 
 namespace {
 
@@ -17,10 +17,10 @@ void Surface::DrawLine(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::i
   WithPixelOp(mode, [&](auto op) {
     using Op = decltype(op);
     if (isShort) {
-      WalkLine<Op, std::int32_t>(*this, x0, y0, x1, y1, color);
+      WalkLineShapeByShape<Op, std::int32_t>(*this, x0, y0, x1, y1, color);
     } else {
       // Same walk in 64 bits for segments that span most of the 32-bit range.
-      WalkLine<Op, std::int64_t>(*this, x0, y0, x1, y1, color);
+      WalkLineShapeByShape<Op, std::int64_t>(*this, x0, y0, x1, y1, color);
     }
   });
 }

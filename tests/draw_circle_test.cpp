@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "raster/circle_walk.h"
+#include "raster/circle_shape_by_shape.h"
 #include "raster/surface.h"
 #include "test_support.h"
 
@@ -16,7 +16,7 @@ Points CirclePlots(int radius) {
   const int extent = radius < 0 ? -radius : radius;
   const int size = 2 * extent + 3;
   return RecordPlots(size, size, extent + 1, extent + 1, [&](Surface surface) {
-    WalkCircle<RecordingPixel, std::int32_t>(surface, extent + 1, extent + 1, radius, 0);
+    WalkCircleShapeByShape<RecordingPixel, std::int32_t>(surface, extent + 1, extent + 1, radius, 0);
   });
 }
 
@@ -187,8 +187,8 @@ TEST(DrawCircle, CentresAndRadiiAtTheEndsOfThe32BitRangeWriteNothingOutside) {
   }
   // The same wide walk still draws a plain circle exactly.
   const Points narrow = CirclePlots(7);
-  const Points wide =
-      RecordPlots(17, 17, 8, 8, [](Surface s) { WalkCircle<RecordingPixel, std::int64_t>(s, 8, 8, 7, 0); });
+  const Points wide = RecordPlots(
+      17, 17, 8, 8, [](Surface s) { WalkCircleShapeByShape<RecordingPixel, std::int64_t>(s, 8, 8, 7, 0); });
   EXPECT_EQ(narrow, wide);
 }
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <climits>
 
-#include "raster/line_walk.h"
+#include "raster/line_shape_by_shape.h"
 #include "raster/surface.h"
 #include "test_support.h"
 
@@ -12,7 +12,7 @@ namespace {
 // Plots of a segment on a 64 x 64 surface with the origin moved to (20, 20).
 Points LinePlots(int x0, int y0, int x1, int y1) {
   return RecordPlots(64, 64, 20, 20, [&](Surface surface) {
-    WalkLine<RecordingPixel, std::int32_t>(surface, x0 + 20, y0 + 20, x1 + 20, y1 + 20, 0);
+    WalkLineShapeByShape<RecordingPixel, std::int32_t>(surface, x0 + 20, y0 + 20, x1 + 20, y1 + 20, 0);
   });
 }
 
@@ -99,10 +99,12 @@ TEST(DrawLine, WideArithmeticWalksTheSamePoints) {
   // Segments of 2^30 or more are walked in 64 bits; the walk itself must not change.
   for (const auto& s : {std::array{0, 0, 5, 2}, std::array{2, 1, 0, 0}, std::array{0, 5, -3, -9}}) {
     const Points narrow = RecordPlots(64, 64, 20, 20, [&](Surface surface) {
-      WalkLine<RecordingPixel, std::int32_t>(surface, s[0] + 20, s[1] + 20, s[2] + 20, s[3] + 20, 0);
+      WalkLineShapeByShape<RecordingPixel, std::int32_t>(surface, s[0] + 20, s[1] + 20, s[2] + 20, s[3] + 20,
+                                                         0);
     });
     const Points wide = RecordPlots(64, 64, 20, 20, [&](Surface surface) {
-      WalkLine<RecordingPixel, std::int64_t>(surface, s[0] + 20, s[1] + 20, s[2] + 20, s[3] + 20, 0);
+      WalkLineShapeByShape<RecordingPixel, std::int64_t>(surface, s[0] + 20, s[1] + 20, s[2] + 20, s[3] + 20,
+                                                         0);
     });
     EXPECT_EQ(narrow, wide);
   }

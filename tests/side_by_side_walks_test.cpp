@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <random>
 
-#include "raster/circle_cursor.h"
-#include "raster/circle_walk.h"
-#include "raster/line_fan.h"
-#include "raster/line_walk.h"
+#include "raster/circle_shape_by_shape.h"
+#include "raster/circle_side_by_side.h"
+#include "raster/line_shape_by_shape.h"
+#include "raster/line_side_by_side.h"
 #include "test_support.h"
 
 namespace {
@@ -27,12 +27,12 @@ TEST(SideBySideWalks, CirclePassesInChunksPlotWhatDrawCirclePlots) {
     for (int radius = 0; radius <= 700; radius += radius < 40 ? 1 : 37) {
       for (int chunk : {1, 3, 16, 1000}) {
         const Points expected = RecordPlots(1600, 1600, 0, 0, [&](Surface surface) {
-          WalkCircle<RecordingPixel, std::int32_t>(surface, cx, cy, radius, 0);
+          WalkCircleShapeByShape<RecordingPixel, std::int32_t>(surface, cx, cy, radius, 0);
         });
         const Points side = RecordPlots(1600, 1600, 0, 0, [&](Surface surface) {
           CircleCursor circle = StartCircle(radius);
           for (int kEnd = chunk; !CircleDone(circle); kEnd += chunk) {
-            DrawCirclePassesBelow<RecordingPixel>(ClipOf(surface), cx, cy, circle, kEnd, 0);
+            DrawCirclePassesSideBySide<RecordingPixel>(ClipOf(surface), cx, cy, circle, kEnd, 0);
           }
         });
         ASSERT_EQ(Sorted(side), Sorted(expected))
@@ -54,19 +54,20 @@ TEST(SideBySideWalks, RisingLinesPlotWhatDrawLinePlots) {
     for (int i = 0; i < lines; ++i)
       ends.push_back({int(rng() % width), y0 - int(rng() % 40) * int(rng() % 4)});
     const Points expected = RecordPlots(width, height, 0, 0, [&](Surface surface) {
-      for (const auto& end : ends) WalkLine<RecordingPixel, std::int32_t>(surface, x0, y0, end[0], end[1], 0);
+      for (const auto& end : ends)
+        WalkLineShapeByShape<RecordingPixel, std::int32_t>(surface, x0, y0, end[0], end[1], 0);
     });
     const Points drawn = RecordPlots(width, height, 0, 0, [&](Surface surface) {
       SteepFan fan;
       for (const auto& end : ends) {
         if (IsSteep(x0, y0, end[0], end[1])) {
           AddSteepLine(fan, x0, y0, end[0], end[1]);
-          if (fan.count == kFanLines) DrawSteepFan<RecordingPixel>(ClipOf(surface), fan, y0, 0);
+          if (fan.count == kFanLines) DrawSteepFanSideBySide<RecordingPixel>(ClipOf(surface), fan, y0, 0);
         } else {
-          DrawShallowRisingLine<RecordingPixel>(ClipOf(surface), x0, y0, end[0], end[1], 0);
+          DrawShallowRisingLineSideBySide<RecordingPixel>(ClipOf(surface), x0, y0, end[0], end[1], 0);
         }
       }
-      DrawSteepFan<RecordingPixel>(ClipOf(surface), fan, y0, 0);
+      DrawSteepFanSideBySide<RecordingPixel>(ClipOf(surface), fan, y0, 0);
     });
     ASSERT_EQ(Sorted(drawn), Sorted(expected)) << "round " << round;
   }
@@ -78,15 +79,15 @@ TEST(SideBySideWalks, RisingLinesClipPointByPoint) {
   const std::array<int, 4> segments[] = {{-5, 30, 12, 2}, {25, 30, 3, 0}, {2, 40, 10, 5}, {-50, 20, 40, 5}};
   for (const auto& s : segments) {
     const Points expected = RecordPlots(20, 20, 0, 0, [&](Surface surface) {
-      WalkLine<RecordingPixel, std::int32_t>(surface, s[0], s[1], s[2], s[3], 0);
+      WalkLineShapeByShape<RecordingPixel, std::int32_t>(surface, s[0], s[1], s[2], s[3], 0);
     });
     const Points drawn = RecordPlots(20, 20, 0, 0, [&](Surface surface) {
       if (IsSteep(s[0], s[1], s[2], s[3])) {
         SteepFan fan;
         AddSteepLine(fan, s[0], s[1], s[2], s[3]);
-        DrawSteepFan<RecordingPixel>(ClipOf(surface), fan, s[1], 0);
+        DrawSteepFanSideBySide<RecordingPixel>(ClipOf(surface), fan, s[1], 0);
       } else {
-        DrawShallowRisingLine<RecordingPixel>(ClipOf(surface), s[0], s[1], s[2], s[3], 0);
+        DrawShallowRisingLineSideBySide<RecordingPixel>(ClipOf(surface), s[0], s[1], s[2], s[3], 0);
       }
     });
     EXPECT_FALSE(expected.empty());

@@ -95,7 +95,7 @@ TEST(WideFrames, RingGroupsSizedPastTwoTo23) {
                                     << int(c.depth));
     recordedCircles.clear();
     Surface surface{nullptr, INT32_MAX, INT32_MAX, 0};
-    DrawRingGroup(surface, 7, -9, c.reach, {&c.radius, &c.depth, kRingGroupAColor});
+    DrawRingGroupShapeByShape(surface, 7, -9, c.reach, {&c.radius, &c.depth, kRingGroupAColor});
     const std::int64_t outer = std::int64_t{c.radius} * c.reach / 255;
     const std::int64_t rings = std::min<std::int64_t>(c.depth * 30 / 255, outer);
     ASSERT_EQ(std::int64_t(recordedCircles.size()), 1 + rings);

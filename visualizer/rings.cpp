@@ -10,8 +10,8 @@ RingStack RingStackOf(const RingGroup& group, std::int32_t reach) {
   return {outer, depth < outer ? depth : outer};
 }
 
-void DrawRingGroup(Surface& surface, std::int32_t cx, std::int32_t cy, std::int32_t reach,
-                   const RingGroup& group) {
+void DrawRingGroupShapeByShape(Surface& surface, std::int32_t cx, std::int32_t cy, std::int32_t reach,
+                               const RingGroup& group) {
   const RingStack stack = RingStackOf(group, reach);
   if (!Draws(stack)) return;
   surface.DrawCircle(cx, cy, stack.outer, group.color, PlotMode::Or);

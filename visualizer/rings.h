@@ -23,6 +23,6 @@ RingStack RingStackOf(const RingGroup& group, std::int32_t reach);
 
 inline bool Draws(const RingStack& stack) { return stack.outer >= 3; }
 
-// The group's rings in their order, outer ring first.
-void DrawRingGroup(Surface& surface, std::int32_t cx, std::int32_t cy, std::int32_t reach,
-                   const RingGroup& group);
+// Shape by shape: the group's rings in their order, outer ring first.
+void DrawRingGroupShapeByShape(Surface& surface, std::int32_t cx, std::int32_t cy, std::int32_t reach,
+                               const RingGroup& group);

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "raster/circle_cursor.h"
+#include "raster/circle_side_by_side.h"
 #include "raster/clip.h"
-#include "raster/line_fan.h"
+#include "raster/line_side_by_side.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr std::int32_t kRingPasses = 16;
 
 // The channel's beams: the steep ones kFanLines at a time, row by row from
 // the bottom corner up; the shallow ones one by one.
-void DrawBeams(const Surface& surface, const TraceChannel& channel) {
+void DrawBeamsSideBySide(const Surface& surface, const TraceChannel& channel) {
   const SurfaceClip clip = ClipOf(surface);
   const std::int32_t count = surface.width / 2;
   const TracePoint corner = BeamCorner(surface, channel);
@@ -25,12 +25,12 @@ void DrawBeams(const Surface& surface, const TraceChannel& channel) {
     const TracePoint end = TracePointAt(surface, channel, i);
     if (IsSteep(corner.x, corner.row, end.x, end.row)) {
       AddSteepLine(fan, corner.x, corner.row, end.x, end.row);
-      if (fan.count == kFanLines) DrawSteepFan<OrPixel>(clip, fan, corner.row, channel.beamColor);
+      if (fan.count == kFanLines) DrawSteepFanSideBySide<OrPixel>(clip, fan, corner.row, channel.beamColor);
     } else {
-      DrawShallowRisingLine<OrPixel>(clip, corner.x, corner.row, end.x, end.row, channel.beamColor);
+      DrawShallowRisingLineSideBySide<OrPixel>(clip, corner.x, corner.row, end.x, end.row, channel.beamColor);
     }
   }
-  DrawSteepFan<OrPixel>(clip, fan, corner.row, channel.beamColor);
+  DrawSteepFanSideBySide<OrPixel>(clip, fan, corner.row, channel.beamColor);
 }
 
 struct RingCursors {
@@ -55,9 +55,9 @@ void DrawRingsSideBySide(const Surface& surface, const FrameParts& frame) {
     bool more = false;
     for (RingCursors& group : groups) {
       if (group.count == 0) continue;
-      DrawCirclePassesBelow<OrPixel>(clip, frame.cx, frame.cy, group.circles[0], kEnd, group.color);
+      DrawCirclePassesSideBySide<OrPixel>(clip, frame.cx, frame.cy, group.circles[0], kEnd, group.color);
       for (std::int32_t j = 1; j < group.count; ++j) {
-        DrawCirclePassesBelow<XorPixel>(clip, frame.cx, frame.cy, group.circles[j], kEnd, group.color);
+        DrawCirclePassesSideBySide<XorPixel>(clip, frame.cx, frame.cy, group.circles[j], kEnd, group.color);
       }
       // The outer ring has the most passes.
       more = more || !CircleDone(group.circles[0]);
@@ -76,6 +76,6 @@ bool CanDrawSideBySide(const Surface& surface) {
 
 void DrawFrameSideBySide(Surface& surface, const FrameParts& frame) {
   for (const TraceChannel& channel : frame.channels) DrawTracePixels(surface, channel);
-  for (const TraceChannel& channel : frame.channels) DrawBeams(surface, channel);
+  for (const TraceChannel& channel : frame.channels) DrawBeamsSideBySide(surface, channel);
   DrawRingsSideBySide(surface, frame);
 }

@@ -51,7 +51,7 @@ void WalkTrace(Surface& surface, const TraceChannel& channel, Visit&& visit) {
 
 }  // namespace
 
-void DrawTrace(Surface& surface, const TraceChannel& channel) {
+void DrawTraceShapeByShape(Surface& surface, const TraceChannel& channel) {
   const TracePoint corner = BeamCorner(surface, channel);
   std::int32_t untilBeam = 0;
   WalkTrace(surface, channel, [&](std::int32_t x, std::int32_t row) {

@@ -18,8 +18,8 @@ struct TracePoint {
 };
 
 // Needs width >= 2 and height >= 1: the caller returns early on an empty surface.
-// Each trace pixel, then at every tenth index the beam that ends on it.
-void DrawTrace(Surface& surface, const TraceChannel& channel);
+// Shape by shape: each trace pixel, then at every tenth index the beam that ends on it.
+void DrawTraceShapeByShape(Surface& surface, const TraceChannel& channel);
 
 // The trace pixels alone, in the same order, for a caller that draws the beams afterwards.
 void DrawTracePixels(Surface& surface, const TraceChannel& channel);

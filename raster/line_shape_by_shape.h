@@ -1,6 +1,8 @@
-// raster: the walk of a Bresenham segment, with the pixel operation as a
-// parameter, so each mode gets its own loop without a copy of the stepping.
-// Surface::DrawLine picks the operation and the integer width once per line.
+// raster: the reference walk of a Bresenham segment, shape by shape: one
+// line from its start point to its end, the order Surface::DrawLine defines.
+// (line_side_by_side.h walks many lines at once to the same points.) The
+// pixel operation is a parameter, so each mode gets its own loop without a
+// copy of the stepping; DrawLine picks it and the integer width once per line.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +12,8 @@
 // One pass per step along the major axis; the end point is plotted by the
 // caller, so every point of the segment reaches Plot exactly once.
 template <class PixelOp, bool kYMajor, class Int>
-inline void WalkSegment(const Surface& surface, Int majorPos, Int minorPos, Int majorStep, Int minorStep,
-                        Int major, Int minor, std::uint32_t color) {
+inline void WalkSegmentShapeByShape(const Surface& surface, Int majorPos, Int minorPos, Int majorStep,
+                                    Int minorStep, Int major, Int minor, std::uint32_t color) {
   const Int twiceMajor = major + major;
   const Int twiceMinor = minor + minor;
   Int e = twiceMinor - major;
@@ -32,7 +34,8 @@ inline void WalkSegment(const Surface& surface, Int majorPos, Int minorPos, Int 
 }
 
 template <class PixelOp, class Int>
-inline void WalkLine(const Surface& surface, Int x0, Int y0, Int x1, Int y1, std::uint32_t color) {
+inline void WalkLineShapeByShape(const Surface& surface, Int x0, Int y0, Int x1, Int y1,
+                                 std::uint32_t color) {
   const Int dx = x1 - x0;
   const Int dy = y1 - y0;
   const Int adx = dx > 0 ? dx : -dx;
@@ -42,9 +45,9 @@ inline void WalkLine(const Surface& surface, Int x0, Int y0, Int x1, Int y1, std
   const Int sx = dx > 0 ? 1 : -1;
   const Int sy = dy > 0 ? 1 : -1;
   if (ady > adx) {
-    WalkSegment<PixelOp, true>(surface, y0, x0, sy, sx, ady, adx, color);
+    WalkSegmentShapeByShape<PixelOp, true>(surface, y0, x0, sy, sx, ady, adx, color);
   } else {  // a tie goes to x
-    WalkSegment<PixelOp, false>(surface, x0, y0, sx, sy, adx, ady, color);
+    WalkSegmentShapeByShape<PixelOp, false>(surface, x0, y0, sx, sy, adx, ady, color);
   }
   PlotPoint<PixelOp>(surface, x1, y1, color);
 }

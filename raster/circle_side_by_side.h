@@ -1,6 +1,7 @@
-// raster: midpoint circles walked side by side, a few passes of each at a
-// time, so that circles about one centre that lie close together reach the
-// same rows while those are in cache.
+// raster: the fast walk of midpoint circles, side by side: a few passes of
+// each at a time, so that circles about one centre that lie close together
+// reach the same rows while those are in cache (the reference walk, one
+// circle at a time, is circle_shape_by_shape.h).
 //
 // Each circle makes exactly DrawCircle's passes and plots the same eight
 // points in each, a repeated point twice, so under Xor it still cancels.
@@ -34,8 +35,8 @@ inline void PlotRowPair(const SurfaceClip& clip, std::int32_t y, std::size_t off
 
 // The circle's passes with k < kEnd that are not drawn yet.
 template <class PixelOp>
-inline void DrawCirclePassesBelow(const SurfaceClip& clip, std::int32_t cx, std::int32_t cy,
-                                  CircleCursor& circle, std::int32_t kEnd, std::uint32_t color) {
+inline void DrawCirclePassesSideBySide(const SurfaceClip& clip, std::int32_t cx, std::int32_t cy,
+                                       CircleCursor& circle, std::int32_t kEnd, std::uint32_t color) {
   std::int32_t k = circle.k, a = circle.a, d = circle.d;
   if (k >= kEnd || k > a) return;
   // The four rows' offsets step by the pitch instead of a multiply per row.

@@ -1,6 +1,8 @@
-// raster: the walk of a midpoint circle, with the pixel operation as a
-// parameter. Surface::DrawCircle picks the operation and the integer width
-// once per circle.
+// raster: the reference walk of a midpoint circle, shape by shape: one
+// circle's passes from k = 0 out, the order Surface::DrawCircle defines.
+// (circle_side_by_side.h interleaves the passes of many circles.) The pixel
+// operation is a parameter; DrawCircle picks it and the integer width once
+// per circle.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +10,7 @@
 #include "raster/surface.h"
 
 template <class PixelOp, class Int>
-inline void WalkCircle(const Surface& surface, Int cx, Int cy, Int radius, std::uint32_t color) {
+inline void WalkCircleShapeByShape(const Surface& surface, Int cx, Int cy, Int radius, std::uint32_t color) {
   Int a = radius;
   Int k = 0;
   Int d = -radius;

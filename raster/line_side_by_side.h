@@ -1,4 +1,6 @@
-// raster: Bresenham segments that rise from one row, drawn together.
+// raster: the fast walk of Bresenham segments that rise from one row, drawn
+// side by side (the reference walk, one line at a time, is
+// line_shape_by_shape.h).
 //
 // The steep ones (y the major axis) plot one point per row; a fan of them is
 // walked row by row from the start row upward, every line's point of a row
@@ -60,7 +62,8 @@ inline void AddSteepLine(SteepFan& fan, std::int32_t x0, std::int32_t y0, std::i
 
 // Draws every line of the fan, row y0 first, and empties it.
 template <class PixelOp>
-inline void DrawSteepFan(const SurfaceClip& clip, SteepFan& fan, std::int32_t y0, std::uint32_t color) {
+inline void DrawSteepFanSideBySide(const SurfaceClip& clip, SteepFan& fan, std::int32_t y0,
+                                   std::uint32_t color) {
   std::int32_t live = fan.count;
   for (std::int32_t y = y0; live > 0; --y) {
     if (RowInside(clip, y)) {
@@ -83,8 +86,8 @@ inline void DrawSteepFan(const SurfaceClip& clip, SteepFan& fan, std::int32_t y0
 
 // A shallow rising line (x the major axis), from its start to its end.
 template <class PixelOp>
-inline void DrawShallowRisingLine(const SurfaceClip& clip, std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                  std::int32_t y1, std::uint32_t color) {
+inline void DrawShallowRisingLineSideBySide(const SurfaceClip& clip, std::int32_t x0, std::int32_t y0,
+                                            std::int32_t x1, std::int32_t y1, std::uint32_t color) {
   const std::int32_t dx = x1 - x0;
   const std::int32_t major = dx > 0 ? dx : -dx;
   const std::int32_t minor = y0 - y1;
