@@ -18,6 +18,10 @@ struct LoadedModule {
 // Throws HostError naming the file when it does not load or lacks QueryModule.
 LoadedModule LoadModule(const std::string& path);
 
+// Lets the file go again (a long-lived host that loads a module per run);
+// the routines found in it are no longer callable afterwards.
+void UnloadModule(LoadedModule& module);
+
 // The module file beside the running tool: Vortiga.so natively, Vortiga.svp on Windows.
 std::string DefaultModulePath();
 

@@ -23,6 +23,11 @@ LoadedModule LoadModule(const std::string& path) {
   return {handle, reinterpret_cast<QueryModuleRoutine>(symbol), nullptr};
 }
 
+void UnloadModule(LoadedModule& module) {
+  if (module.handle != nullptr) dlclose(module.handle);
+  module = {nullptr, nullptr, nullptr};
+}
+
 std::string DefaultModulePath() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);

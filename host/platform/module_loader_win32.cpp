@@ -37,6 +37,11 @@ LoadedModule LoadModule(const std::string& path) {
   return {handle, AsRoutine(byName), AsRoutine(byOrdinal)};
 }
 
+void UnloadModule(LoadedModule& module) {
+  if (module.handle != nullptr) FreeLibrary(static_cast<HMODULE>(module.handle));
+  module = {nullptr, nullptr, nullptr};
+}
+
 std::string DefaultModulePath() {
   char buffer[MAX_PATH] = {};
   const DWORD length = GetModuleFileNameA(nullptr, buffer, MAX_PATH);

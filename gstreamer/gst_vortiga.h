@@ -1,0 +1,27 @@
+// gstreamer: the `vortiga` element, a visualization of the audio visualizer
+// base class (GstAudioVisualizer) that draws every frame with the module
+// file, as the player would, through the frame pipeline of the render
+// (host/render/frame_pipeline.h), from the snapshots of the analysis core
+// (visual_stream.h). Its frames are those of `vortiga render` on the same
+// audio, byte for byte; gst_vortiga.cpp opens with its documentation.
+#pragma once
+
+#include <gst/gst.h>
+#include <gst/pbutils/gstaudiovisualizer.h>
+
+G_BEGIN_DECLS
+
+#define GST_TYPE_VORTIGA (gst_vortiga_get_type())
+G_DECLARE_FINAL_TYPE(GstVortiga, gst_vortiga, GST, VORTIGA, GstAudioVisualizer)
+
+GST_ELEMENT_REGISTER_DECLARE(vortiga);
+
+G_END_DECLS
+
+namespace vortiga {
+
+// The module file the element loads unless told otherwise: Vortiga.so beside
+// the plug-in file, which the plug-in's loader names when it loads it.
+void RememberPluginFile(const char* pluginFile);
+
+}  // namespace vortiga

@@ -1,0 +1,19 @@
+// gstreamer: the plug-in file libgstvortiga.so and its one element.
+#include "gstreamer/gst_vortiga.h"
+
+#if !defined(VORTIGA_VERSION) || !defined(PACKAGE)
+#error "the build names the version and the package"
+#endif
+
+namespace {
+
+gboolean InitPlugin(GstPlugin* plugin) {
+  vortiga::RememberPluginFile(gst_plugin_get_filename(plugin));
+  return GST_ELEMENT_REGISTER(vortiga, plugin);
+}
+
+}  // namespace
+
+GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, vortiga,
+                  "Vortiga's traces and rings drawn over the sound, frame for frame as the offline render",
+                  InitPlugin, VORTIGA_VERSION, "Proprietary", "Vortiga", "Vortiga")
