@@ -135,12 +135,18 @@ namespace {
 // Our words are 0x00RRGGBB: BGRx in memory on a little-endian machine, xRGB
 // on a big-endian one; the other order costs a byte swap a pixel.
 #if G_BYTE_ORDER == G_LITTLE_ENDIAN
-#define VORTIGA_VIDEO_CAPS GST_VIDEO_CAPS_MAKE("{ BGRx, xRGB }")
+#define VORTIGA_VIDEO_FORMATS "{ BGRx, xRGB }"
 constexpr GstVideoFormat kNativeFormat = GST_VIDEO_FORMAT_BGRx;
 #else
-#define VORTIGA_VIDEO_CAPS GST_VIDEO_CAPS_MAKE("{ xRGB, BGRx }")
+#define VORTIGA_VIDEO_FORMATS "{ xRGB, BGRx }"
 constexpr GstVideoFormat kNativeFormat = GST_VIDEO_FORMAT_xRGB;
 #endif
+// Any size; a frame rate whose terms stay below 2^20 (FrameFirstSample's
+// bound), which the range can only approach: no 0/1, no variable rate.
+#define VORTIGA_VIDEO_CAPS                                \
+  "video/x-raw, format = (string) " VORTIGA_VIDEO_FORMATS \
+  ", width = (int) [ 1, max ], height = (int) "           \
+  "[ 1, max ], framerate = (fraction) [ 1/1048575, 1048575/1 ]"
 static_assert(kLowestRate == 1000 && kHighestRate == 768000, "the sink caps name the core's rates");
 
 GstStaticPadTemplate sinkTemplate =
@@ -437,12 +443,18 @@ GstFlowReturn TakeBuffer(GstVortiga* self, GstBuffer* buffer) {
       GST_CLOCK_TIME_IS_VALID(pts)
           ? std::int64_t(gst_util_uint64_scale_round(pts, guint64(stream.rate), GST_SECOND))
           : HeldEnd(stream.maker);
+  if (!state.restart && BreaksOff(stream, index)) {
+    // The sound before the jump ends there, with the frames the render
+    // would draw of it; the frames start again at the new place.
+    GST_DEBUG_OBJECT(self, "the audio jumps to sample %" G_GINT64_FORMAT, index);
+    EndOfSound(stream.maker);
+    const GstFlowReturn drawn = DrawReadyFrames(self);
+    if (drawn != GST_FLOW_OK) return drawn;
+    state.restart = true;
+  }
   if (state.restart) {
     RestartStream(stream, index);
     state.restart = false;
-  } else if (FollowTimestamp(stream, index)) {
-    GST_DEBUG_OBJECT(self, "the audio jumps to sample %" G_GINT64_FORMAT ": the frames start again there",
-                     index);
     state.discont = true;
   }
 

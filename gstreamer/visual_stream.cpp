@@ -15,11 +15,8 @@ void RestartStream(VisualStream& stream, std::int64_t index) {
   stream.next = FramesCovering(index, stream.rate, stream.fps);
 }
 
-bool FollowTimestamp(VisualStream& stream, std::int64_t index) {
-  const std::int64_t tolerance = stream.rate / 25;
-  if (std::llabs(index - HeldEnd(stream.maker)) <= tolerance) return false;
-  RestartStream(stream, index);
-  return true;
+bool BreaksOff(const VisualStream& stream, std::int64_t index) {
+  return std::llabs(index - HeldEnd(stream.maker)) > stream.rate / 25;
 }
 
 void ChangeFrameRate(VisualStream& stream, FrameRate fps) {

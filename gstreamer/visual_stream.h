@@ -36,11 +36,12 @@ VisualStream MakeVisualStream(std::int64_t rate, FrameRate fps);
 // first whose waveform starts there or later.
 void RestartStream(VisualStream& stream, std::int64_t index);
 
-// Where a buffer whose first sample has index `index` goes: it continues the
-// held samples when it starts within 40 ms of their end (timestamps are
-// rounded to nanoseconds, and decoders' drift a little), and the stream
-// restarts at `index` otherwise. Returns whether it restarted.
-bool FollowTimestamp(VisualStream& stream, std::int64_t index);
+// Whether a buffer whose first sample has index `index` breaks off from the
+// held samples. It continues them when it starts within 40 ms of their end
+// (timestamps are rounded to nanoseconds, and decoders drift a little);
+// further off, the sound before it is over and the stream starts again at
+// `index`.
+bool BreaksOff(const VisualStream& stream, std::int64_t index);
 
 // The frame rate renegotiated: the next frame is the first at the new rate
 // whose first sample is at or after that of the next frame at the old one.

@@ -1,0 +1,192 @@
+"""What the GStreamer tests share: a GStreamer that sees our plug-in from the
+build and nothing from the user's own plug-in folder, sound files, the
+offline render's frames, and the element's frames from a real pipeline."""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import tempfile
+import time
+import wave
+
+NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
+TOOL = os.path.join(NATIVE, "vortiga")
+PLUGIN_DIR = os.environ["VORTIGA_GST_PLUGIN_DIR"]
+SYSTEM_PLUGINS = os.environ["VORTIGA_GST_SYSTEM_PLUGINS"]
+SECOND = 1_000_000_000
+
+# A registry of our own, so tests running side by side share none, and only
+# the system's plug-ins and the build's: an installed copy in the user's
+# folder must not stand in for the one under test.
+_registry = tempfile.TemporaryDirectory()
+os.environ["GST_REGISTRY"] = os.path.join(_registry.name, "registry.bin")
+os.environ["GST_PLUGIN_PATH"] = PLUGIN_DIR
+os.environ["GST_PLUGIN_SYSTEM_PATH"] = SYSTEM_PLUGINS
+os.environ.pop("GST_PLUGIN_PATH_1_0", None)
+
+import gi  # noqa: E402  (after the environment GStreamer reads at init)
+
+gi.require_version("Gst", "1.0")
+from gi.repository import Gst  # noqa: E402
+
+Gst.init(None)
+
+
+def tone(rate, channels, seconds):
+    """A chord on the left, a beat on the right (and quiet other channels):
+    enough for the traces, the spectrum and both ring groups to move."""
+    frames = []
+    for i in range(int(rate * seconds)):
+        t = i / rate
+        left = 0.5 * math.sin(2 * math.pi * 110 * t) + 0.2 * math.sin(2 * math.pi * 660 * t)
+        right = 0.7 * math.sin(2 * math.pi * 90 * t) * math.exp(-(t % 0.25) * 12)
+        frames.append([left, right, 0.1, 0.1, 0.1, 0.1][:channels] if channels > 1 else [left])
+    return frames
+
+
+def write_wav(path, rate, channels, seconds, sample_format="s16"):
+    """A WAV file of 16-bit or 32-bit float samples."""
+    frames = tone(rate, channels, seconds)
+    if sample_format == "s16":
+        with wave.open(path, "wb") as w:
+            w.setnchannels(channels)
+            w.setsampwidth(2)
+            w.setframerate(rate)
+            w.writeframes(b"".join(struct.pack(f"<{channels}h", *(int(v * 32767) for v in f)) for f in frames))
+        return path
+    data = b"".join(struct.pack(f"<{channels}f", *f) for f in frames)
+    fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * channels * 4, channels * 4, 32)  # IEEE float
+    with open(path, "wb") as out:
+        out.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 12 + 8 + len(data)) + b"WAVE")
+        out.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
+        out.write(b"fact" + struct.pack("<II", 4, len(frames)))
+        out.write(b"data" + struct.pack("<I", len(data)) + data)
+    return path
+
+
+def frame_time(n, num, den):
+    """Frame n's time in nanoseconds, rounded down, as GStreamer scales it."""
+    return n * den * SECOND // num
+
+
+def render_frames(audio, width, height, fps, background="fade", folder=None):
+    """`vortiga render`'s frames as rgb24 bytes, one per frame."""
+    with tempfile.TemporaryDirectory() as scratch:
+        out = os.path.join(scratch, "frames") + "/"
+        result = subprocess.run([TOOL, "render", audio, "-o", out, "--size", f"{width}x{height}", "--fps",
+                                 str(fps), "--background", background, "-q"], capture_output=True, text=True)
+        if result.returncode != 0:
+            raise AssertionError(f"render failed: {result.stderr}")
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-i", os.path.join(out, "frame-%06d.png"), "-f", "rawvideo",
+                              "-pix_fmt", "rgb24", "-"], capture_output=True, check=True).stdout
+        if folder:
+            shutil.copytree(out, folder, dirs_exist_ok=True)
+    size = width * height * 3
+    return [raw[i:i + size] for i in range(0, len(raw), size)]
+
+
+def as_rgb(frame, video_format):
+    """A BGRx or xRGB frame of the element as rgb24 bytes."""
+    rgb = bytearray(len(frame) // 4 * 3)
+    first = {"BGRx": (2, 1, 0), "xRGB": (1, 2, 3)}[video_format]
+    for channel, offset in enumerate(first):
+        rgb[channel::3] = frame[offset::4]
+    return bytes(rgb)
+
+
+class Frame:
+    def __init__(self, buffer, caps):
+        ok, info = buffer.map(Gst.MapFlags.READ)
+        assert ok
+        self.data = bytes(info.data)
+        buffer.unmap(info)
+        self.pts = buffer.pts
+        self.duration = buffer.duration
+        self.discont = buffer.has_flags(Gst.BufferFlags.DISCONT)
+        self.caps = caps.to_string()
+
+
+class Run:
+    """A pipeline ending in `appsink name=out`, its frames pulled as they come."""
+
+    def __init__(self, description):
+        self.pipeline = Gst.parse_launch(description)
+        self.sink = self.pipeline.get_by_name("out")
+        self.bus = self.pipeline.get_bus()
+        self.frames = []
+        self.messages = []
+
+    def element(self, name):
+        return self.pipeline.get_by_name(name)
+
+    def start(self, state=Gst.State.PLAYING):
+        if self.pipeline.set_state(state) == Gst.StateChangeReturn.FAILURE:
+            self.raise_error()
+
+    def wait_async_done(self, timeout=30):
+        message = self.bus.timed_pop_filtered(timeout * Gst.SECOND,
+                                              Gst.MessageType.ASYNC_DONE | Gst.MessageType.ERROR)
+        if message is None or message.type == Gst.MessageType.ERROR:
+            self.raise_error(message)
+
+    def raise_error(self, message=None):
+        message = message or self.bus.pop_filtered(Gst.MessageType.ERROR)
+        self.stop()
+        if message is None:
+            raise AssertionError("the pipeline failed without an error message")
+        error, debug = message.parse_error()
+        raise GstError(message.src.get_name(), error.message, debug)
+
+    def collect(self, timeout=120):
+        """Pulls every frame up to EOS; raises GstError on an error message."""
+        deadline = time.monotonic() + timeout
+        while True:
+            sample = self.sink.emit("try-pull-sample", Gst.SECOND // 10)
+            if sample is not None:
+                self.frames.append(Frame(sample.get_buffer(), sample.get_caps()))
+                continue
+            message = self.bus.pop_filtered(Gst.MessageType.ERROR | Gst.MessageType.QOS)
+            while message is not None:
+                if message.type == Gst.MessageType.ERROR:
+                    self.raise_error(message)
+                self.messages.append(message)
+                message = self.bus.pop_filtered(Gst.MessageType.ERROR | Gst.MessageType.QOS)
+            if self.sink.get_property("eos"):
+                return self.frames
+            if time.monotonic() > deadline:
+                self.stop()
+                raise AssertionError(f"no EOS within {timeout} s ({len(self.frames)} frames)")
+
+    def stop(self):
+        self.pipeline.set_state(Gst.State.NULL)
+
+
+class GstError(Exception):
+    def __init__(self, element, message, debug):
+        super().__init__(f"{element}: {message} ({debug})")
+        self.element, self.message, self.debug = element, message, debug
+
+
+def frames_of(description, timeout=120):
+    run = Run(description)
+    run.start()
+    try:
+        return run.collect(timeout)
+    finally:
+        run.stop()
+
+
+def frames_covering(samples, rate, num, den=1):
+    """The frames a render draws of `samples` samples: those starting inside them."""
+    per = den * rate
+    return -(-samples * num // per)
+
+
+def first_sample(n, rate, num, den=1):
+    return n * den * rate // num
+
+
+def launch(*pipeline, timeout=60):
+    """gst-launch-1.0 on the words of a pipeline."""
+    return subprocess.run(["gst-launch-1.0", "-q", *pipeline], capture_output=True, text=True, timeout=timeout)

@@ -1,0 +1,175 @@
+"""The element's frames against the offline render's: every frame, byte for
+byte, through real GStreamer pipelines (decodebin, audioconvert, appsink and
+filesink), through buffers of any size, across a seek and a jump."""
+import os
+import random
+import tempfile
+import unittest
+import wave
+
+from gst_fixtures import (SECOND, Gst, Run, as_rgb, first_sample, frame_time, frames_covering, frames_of, launch,
+                          render_frames, write_wav)
+
+
+class FramesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixtures = tempfile.TemporaryDirectory()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixtures.cleanup()
+
+    def song(self, name, rate, channels, seconds, sample_format="s16"):
+        path = os.path.join(self.fixtures.name, name)
+        if not os.path.exists(path):
+            write_wav(path, rate, channels, seconds, sample_format)
+        return path
+
+    def assertSameFrames(self, ours, expected, video_format="BGRx", first=0):
+        """ours[i] is frame first + i of the render."""
+        for i, frame in enumerate(ours):
+            rgb = as_rgb(frame, video_format)
+            if rgb != expected[first + i]:
+                wrong = sum(1 for p in range(0, len(rgb), 3) if rgb[p:p + 3] != expected[first + i][p:p + 3])
+                self.fail(f"frame {first + i} differs from the render's in {wrong} of {len(rgb) // 3} pixels")
+
+    def assertTimestamps(self, frames, num, den, first=0):
+        for i, frame in enumerate(frames):
+            n = first + i
+            self.assertEqual(frame.pts, frame_time(n, num, den), f"frame {n}")
+            self.assertEqual(frame.duration, frame_time(n + 1, num, den) - frame_time(n, num, den))
+
+
+class EveryFrame(FramesTest):
+    def test_every_frame_equals_the_render(self):
+        cases = [  # rate, fps, width x height, channels, samples, background, video format, seconds
+            (48000, 60, (160, 120), 2, "s16", "fade", "BGRx", 1.23),
+            (48000, 25, (128, 96), 2, "f32", "fade", "xRGB", 1.3),
+            (44100, 30, (161, 97), 2, "s16", "clear", "BGRx", 1.1),
+            (44100, 60, (160, 120), 1, "s16", "keep", "BGRx", 0.9),
+        ]
+        for rate, fps, (width, height), channels, samples, background, video_format, seconds in cases:
+            with self.subTest(rate=rate, fps=fps, channels=channels, samples=samples, background=background):
+                song = self.song(f"{rate}-{channels}-{samples}-{seconds}.wav", rate, channels, seconds, samples)
+                expected = render_frames(song, width, height, fps, background)
+                self.assertEqual(len(expected), frames_covering(int(rate * seconds), rate, fps))
+                frames = frames_of(
+                    f"filesrc location={song} ! decodebin ! audioconvert ! vortiga background={background} ! "
+                    f"video/x-raw,format={video_format},width={width},height={height},framerate={fps}/1 ! "
+                    "appsink name=out sync=false")
+                self.assertEqual(len(frames), len(expected))
+                self.assertSameFrames([f.data for f in frames], expected, video_format)
+                self.assertTimestamps(frames, fps, 1)
+                self.assertTrue(frames[0].discont)
+                self.assertIn(f"format=(string){video_format}", frames[0].caps)
+
+    def test_gst_launch_into_a_file(self):
+        song = self.song("launch.wav", 48000, 2, 0.7)
+        expected = render_frames(song, 96, 64, 50)
+        with tempfile.TemporaryDirectory() as scratch:
+            raw = os.path.join(scratch, "frames.bgrx")
+            result = launch("filesrc", f"location={song}", "!", "decodebin", "!", "audioconvert", "!", "vortiga",
+                            "!", "video/x-raw,width=96,height=64,framerate=50/1", "!", "filesink",
+                            f"location={raw}")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(raw, "rb") as f:
+                data = f.read()
+        size = 96 * 64 * 4
+        self.assertEqual(len(data), len(expected) * size)
+        self.assertSameFrames([data[i:i + size] for i in range(0, len(data), size)], expected)
+
+
+class Pushed(FramesTest):
+    """Buffers pushed by hand into the element's sink pad, as a demuxer or a
+    live source might cut them: sizes that fit no frame, gaps in the stamps."""
+
+    def setUp(self):
+        self.run = Run("vortiga name=v background=clear ! video/x-raw,width=80,height=60,framerate=30/1 ! "
+                       "appsink name=out sync=false wait-on-eos=false")  # EOS comes from the thread that pulls
+        self.run.start()
+        self.pad = Gst.Pad.new("feed", Gst.PadDirection.SRC)
+        self.pad.link(self.run.element("v").get_static_pad("sink"))
+        self.pad.set_active(True)
+        self.pad.push_event(Gst.Event.new_stream_start("feed"))
+        self.pad.push_event(Gst.Event.new_caps(Gst.Caps.from_string(
+            "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2")))
+        segment = Gst.Segment()
+        segment.init(Gst.Format.TIME)
+        self.pad.push_event(Gst.Event.new_segment(segment))
+        self.addCleanup(self.run.stop)
+
+    def push(self, data, first):
+        """Stereo 16-bit frames `data`, the first of them sample `first`."""
+        buffer = Gst.Buffer.new_wrapped(data)
+        buffer.pts = first * SECOND // 48000
+        self.assertEqual(self.pad.push(buffer), Gst.FlowReturn.OK)
+
+    def finish(self):
+        self.pad.push_event(Gst.Event.new_eos())
+        return self.run.collect()
+
+    def pcm(self, song):
+        with wave.open(song) as w:
+            return w.readframes(w.getnframes())
+
+    def test_any_buffer_sizes_give_the_render_frames(self):
+        song = self.song("pushed.wav", 48000, 2, 1.0)
+        data = self.pcm(song)
+        chunks = random.Random(7)
+        at = 0
+        while at < len(data) // 4:
+            count = min(chunks.choice([1, 3, 255, 256, 1152, 1601, 4000]), len(data) // 4 - at)
+            self.push(data[at * 4:(at + count) * 4], at)
+            at += count
+        frames = self.finish()
+        expected = render_frames(song, 80, 60, 30, "clear")
+        self.assertEqual(len(frames), len(expected))
+        self.assertSameFrames([f.data for f in frames], expected)
+        self.assertTimestamps(frames, 30, 1)
+
+    def test_a_jump_in_the_timestamps_restarts_the_frames_there(self):
+        song = self.song("pushed.wav", 48000, 2, 1.0)
+        data = self.pcm(song)
+        half = 24000  # samples 0 ... 24000 at their place, the rest 1.5 s later
+        self.push(data[:half * 4], 0)
+        self.push(data[half * 4:], half + 72000)
+        frames = self.finish()
+        before = [f for f in frames if f.pts < SECOND]
+        after = [f for f in frames if f.pts >= SECOND]
+        # Frames before the jump end where the samples before it run out ...
+        self.assertEqual(len(before), frames_covering(half, 48000, 30))
+        # ... and start again at the first frame of the new place, marked as such.
+        restart = frames_covering(half + 72000, 48000, 30)
+        self.assertEqual(after[0].pts, frame_time(restart, 30, 1))
+        self.assertTrue(after[0].discont)
+        self.assertFalse(any(f.discont for f in after[1:]))
+        self.assertEqual(len(after), frames_covering(len(data) // 4 + 72000, 48000, 30) - restart)
+        self.assertTimestamps(after, 30, 1, first=restart)
+
+
+class Seeking(FramesTest):
+    def test_a_seek_mid_stream_goes_on_with_the_render_frames_of_the_new_place(self):
+        song = self.song("seek.wav", 48000, 2, 3.0)
+        expected = render_frames(song, 80, 60, 30, "clear")
+        run = Run(f"filesrc location={song} ! decodebin ! audioconvert ! vortiga background=clear ! "
+                  "video/x-raw,width=80,height=60,framerate=30/1 ! appsink name=out sync=false")
+        self.addCleanup(run.stop)
+        run.start(Gst.State.PAUSED)
+        run.wait_async_done()
+        self.assertTrue(run.pipeline.seek_simple(Gst.Format.TIME, Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE,
+                                                 3 * SECOND // 2))
+        run.wait_async_done()
+        run.start()
+        frames = run.collect()
+        at = frames_covering(72000, 48000, 30)  # the first frame from 1.5 s on
+        self.assertEqual(len(frames), len(expected) - at)
+        self.assertTimestamps(frames, 30, 1, first=at)
+        self.assertTrue(frames[0].discont)
+        # Past the first window, which the seek left silent before 1.5 s, every frame is the render's.
+        settled = next(n for n in range(at, len(expected)) if first_sample(n, 48000, 30) >= 72000 + 4096)
+        self.assertSameFrames([f.data for f in frames[settled - at:]], expected, first=settled)
+
+
+if __name__ == "__main__":
+    unittest.main()
