@@ -10,7 +10,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_af
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both bench \
-	fuzz clean
+	fuzz clean install uninstall
 
 all: build
 
@@ -59,9 +59,20 @@ bench: build
 	scripts/bench-wine $(NATIVE)/bench/export $(NATIVE) $(WIN32)
 	$(NATIVE)/bench/vortiga_render_bench
 	bench/render-vs-showwaves $(NATIVE)
+	bench/gst-vs-wavescope $(NATIVE)
 
 clean:
 	rm -rf build
+
+# The GStreamer element and the module it draws with, where GStreamer finds
+# them: the user's plug-in folder, or with PREFIX set PREFIX's (PREFIX=/usr:
+# the system's own).
+PREFIX ?=
+install: build
+	PREFIX='$(PREFIX)' scripts/install-gstreamer install $(NATIVE)
+
+uninstall:
+	PREFIX='$(PREFIX)' scripts/install-gstreamer uninstall $(NATIVE)
 
 # Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
 # host input harness side by side. `make fuzz` runs them until stopped, or for

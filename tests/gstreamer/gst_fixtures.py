@@ -108,11 +108,12 @@ class Frame:
 
 
 class Run:
-    """A pipeline ending in `appsink name=out`, its frames pulled as they come."""
+    """A pipeline (a description, or one made already) and its appsink (the
+    one named `out` unless given), its frames pulled as they come."""
 
-    def __init__(self, description):
-        self.pipeline = Gst.parse_launch(description)
-        self.sink = self.pipeline.get_by_name("out")
+    def __init__(self, pipeline, sink=None):
+        self.pipeline = Gst.parse_launch(pipeline) if isinstance(pipeline, str) else pipeline
+        self.sink = sink or self.pipeline.get_by_name("out")
         self.bus = self.pipeline.get_bus()
         self.frames = []
         self.messages = []
@@ -160,6 +161,38 @@ class Run:
 
     def stop(self):
         self.pipeline.set_state(Gst.State.NULL)
+
+
+class Feed(Run):
+    """vortiga with its sink pad fed by hand, from the calling thread, with
+    stereo 16-bit samples at 48 kHz: buffers of any size at any stamp, and
+    events between them exactly where a test wants them."""
+
+    RATE = 48000
+
+    def __init__(self, properties, caps):
+        super().__init__(f"vortiga name=v {properties} ! {caps} ! "
+                         "appsink name=out sync=false wait-on-eos=false")  # EOS comes from the thread that pulls
+        self.start()
+        self.pad = Gst.Pad.new("feed", Gst.PadDirection.SRC)
+        self.pad.link(self.element("v").get_static_pad("sink"))
+        self.pad.set_active(True)
+        self.pad.push_event(Gst.Event.new_stream_start("feed"))
+        self.pad.push_event(Gst.Event.new_caps(Gst.Caps.from_string(
+            f"audio/x-raw,format=S16LE,layout=interleaved,rate={self.RATE},channels=2")))
+        segment = Gst.Segment()
+        segment.init(Gst.Format.TIME)
+        self.pad.push_event(Gst.Event.new_segment(segment))
+
+    def push(self, data, first):
+        """Stereo 16-bit frames `data`, the first of them sample `first`; the flow result."""
+        buffer = Gst.Buffer.new_wrapped(data)
+        buffer.pts = first * SECOND // self.RATE
+        return self.pad.push(buffer)
+
+    def finish(self):
+        self.pad.push_event(Gst.Event.new_eos())
+        return self.collect()
 
 
 class GstError(Exception):

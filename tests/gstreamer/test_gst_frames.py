@@ -7,7 +7,7 @@ import tempfile
 import unittest
 import wave
 
-from gst_fixtures import (SECOND, Gst, Run, as_rgb, first_sample, frame_time, frames_covering, frames_of, launch,
+from gst_fixtures import (SECOND, Feed, Gst, Run, as_rgb, first_sample, frame_time, frames_covering, frames_of, launch,
                           render_frames, write_wav)
 
 
@@ -85,29 +85,14 @@ class Pushed(FramesTest):
     live source might cut them: sizes that fit no frame, gaps in the stamps."""
 
     def setUp(self):
-        self.run = Run("vortiga name=v background=clear ! video/x-raw,width=80,height=60,framerate=30/1 ! "
-                       "appsink name=out sync=false wait-on-eos=false")  # EOS comes from the thread that pulls
-        self.run.start()
-        self.pad = Gst.Pad.new("feed", Gst.PadDirection.SRC)
-        self.pad.link(self.run.element("v").get_static_pad("sink"))
-        self.pad.set_active(True)
-        self.pad.push_event(Gst.Event.new_stream_start("feed"))
-        self.pad.push_event(Gst.Event.new_caps(Gst.Caps.from_string(
-            "audio/x-raw,format=S16LE,layout=interleaved,rate=48000,channels=2")))
-        segment = Gst.Segment()
-        segment.init(Gst.Format.TIME)
-        self.pad.push_event(Gst.Event.new_segment(segment))
-        self.addCleanup(self.run.stop)
+        self.feed = Feed("background=clear", "video/x-raw,width=80,height=60,framerate=30/1")
+        self.addCleanup(self.feed.stop)
 
     def push(self, data, first):
-        """Stereo 16-bit frames `data`, the first of them sample `first`."""
-        buffer = Gst.Buffer.new_wrapped(data)
-        buffer.pts = first * SECOND // 48000
-        self.assertEqual(self.pad.push(buffer), Gst.FlowReturn.OK)
+        self.assertEqual(self.feed.push(data, first), Gst.FlowReturn.OK)
 
     def finish(self):
-        self.pad.push_event(Gst.Event.new_eos())
-        return self.run.collect()
+        return self.feed.finish()
 
     def pcm(self, song):
         with wave.open(song) as w:

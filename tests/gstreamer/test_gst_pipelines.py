@@ -1,0 +1,198 @@
+"""The element as players and pipelines meet it: found by gst-inspect, chosen
+as playbin's visualization, refusing caps and module files it cannot use the
+way GStreamer elements do, taking any channel count through audioconvert,
+dropping late frames under QoS and reporting its look-ahead as latency."""
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+import wave
+
+from gst_fixtures import (PLUGIN_DIR, SECOND, Feed, Gst, GstError, Run, as_rgb, frame_time, frames_covering,
+                          frames_of, launch, render_frames, write_wav)
+
+NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
+
+
+class Fixtures(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixtures = tempfile.TemporaryDirectory()
+        cls.stereo = write_wav(os.path.join(cls.fixtures.name, "stereo.wav"), 44100, 2, 0.8)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixtures.cleanup()
+
+
+class Inspect(unittest.TestCase):
+    def test_gst_inspect_shows_the_class_caps_and_properties(self):
+        result = subprocess.run(["gst-inspect-1.0", "vortiga"], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        text = result.stdout
+        self.assertRegex(text, r"Klass\s+Visualization\n")
+        self.assertIn(f"Filename                 {os.path.join(PLUGIN_DIR, 'libgstvortiga.so')}", text)
+        self.assertIn("+----GstAudioVisualizer\n                         +----GstVortiga", text)
+        sink = text[text.index("SINK template"):text.index("SRC template")]
+        for line in ["format: { (string)S16LE, (string)F32LE }", "layout: interleaved", "rate: [ 1000, 768000 ]",
+                     "channels: [ 1, 2 ]"]:
+            self.assertIn(line, sink)
+        src = text[text.index("SRC template"):text.index("Element has no clocking")]
+        for line in ["video/x-raw", "format: { (string)BGRx, (string)xRGB }", "width: [ 1, 2147483647 ]",
+                     "height: [ 1, 2147483647 ]"]:
+            self.assertIn(line, src)
+        module = text[text.index("  module "):]
+        self.assertIn(f'String. Default: "{os.path.join(PLUGIN_DIR, "Vortiga.so")}"', module)
+        background = text[text.index("  background "):]
+        self.assertIn('Enum "GstVortigaBackground" Default: 1, "fade"', background)
+        for name in ["clear", "fade", "keep"]:
+            self.assertRegex(background, rf"\(\d\): {name}\s+- ")
+        self.assertIn('Default: 0, "none"', text[text.index("  shader "):])  # the base class's own fading is off
+
+
+class Playbin(Fixtures):
+    def test_playbin_with_the_visualization_flag_shows_the_render_frames(self):
+        playbin = Gst.ElementFactory.make("playbin")
+        playbin.set_property("uri", Gst.filename_to_uri(self.stereo))
+        playbin.set_property("flags", playbin.get_property("flags") | 0x08)  # GST_PLAY_FLAG_VIS
+        playbin.set_property("vis-plugin", Gst.ElementFactory.make("vortiga"))
+        playbin.set_property("audio-sink", Gst.ElementFactory.make("fakesink"))
+        playbin.get_property("audio-sink").set_property("sync", False)
+        sink = Gst.ElementFactory.make("appsink", "out")
+        sink.set_property("sync", False)
+        playbin.set_property("video-sink", sink)
+        run = Run(playbin, sink)
+        run.start()
+        try:
+            frames = run.collect()
+        finally:
+            run.stop()
+        # Downstream asks nothing: 640x480 at 60 frames a second, each one the render's.
+        self.assertRegex(frames[0].caps, r"width=\(int\)640, height=\(int\)480, .*framerate=\(fraction\)60/1")
+        expected = render_frames(self.stereo, 640, 480, 60)
+        self.assertEqual(len(frames), frames_covering(int(44100 * 0.8), 44100, 60))
+        self.assertEqual(len(frames), len(expected))
+        video_format = re.search(r"format=\(string\)(\w+)", frames[0].caps).group(1)
+        for n, frame in enumerate(frames):
+            self.assertEqual(frame.pts, frame_time(n, 60, 1))
+            self.assertTrue(as_rgb(frame.data, video_format) == expected[n], f"frame {n} is not the render's")
+
+
+class Refusals(Fixtures):
+    def test_caps_that_cannot_be_met_fail_to_negotiate(self):
+        cases = [  # caps filter before or after the element, caps set once the pipeline is linked
+            ("video", "video/x-raw,format=RGB16"),
+            ("video", "video/x-raw,framerate=0/1"),
+            ("video", "video/x-raw,width=0"),
+            ("audio", "audio/x-raw,rate=500"),
+            ("audio", "audio/x-raw,format=S32LE"),
+            ("audio", "audio/x-raw,channels=6"),
+        ]
+        for side, caps in cases:
+            with self.subTest(caps=caps):
+                run = Run("audiotestsrc num-buffers=20 ! capsfilter name=a ! vortiga ! capsfilter name=v ! "
+                          "appsink name=out sync=false")
+                # Set after linking, as when downstream changes its mind: only the running stream can tell.
+                run.element(side[0]).set_property("caps", Gst.Caps.from_string(caps))
+                run.start()
+                with self.assertRaises(GstError) as raised:
+                    run.collect()
+                self.assertIn("not-negotiated", raised.exception.debug)
+                self.assertEqual(run.frames, [])
+                # Linked anew with caps it can meet, the same element draws.
+                run.element(side[0]).set_property("caps", Gst.Caps.from_string(
+                    "video/x-raw,width=32,height=24" if side == "video" else "audio/x-raw,rate=8000"))
+                run.start()
+                self.assertEqual(len(run.collect()), frames_covering(20 * 1024, 44100 if side == "video"
+                                                                     else 8000, 60))
+                run.stop()
+
+    def test_caps_refused_when_the_pipeline_is_linked(self):
+        for pipeline in ["audiotestsrc ! audio/x-raw,channels=6 ! vortiga ! fakesink",
+                         "audiotestsrc ! audioconvert ! vortiga ! video/x-raw,format=RGB16 ! fakesink"]:
+            with self.subTest(pipeline=pipeline):
+                result = launch(*pipeline.split())
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("could not link", result.stdout + result.stderr)
+
+    def test_a_file_that_is_no_module_is_an_element_error(self):
+        cases = [  # module, what the error says
+            ("/etc/passwd", "cannot load module '/etc/passwd': /etc/passwd: invalid ELF header"),
+            ("/nonexistent/Vortiga.so", "cannot load module '/nonexistent/Vortiga.so'"),
+            (NOT_A_MODULE, f"module '{NOT_A_MODULE}' has no QueryModule export"),
+        ]
+        for module, message in cases:
+            with self.subTest(module=module):
+                result = launch("audiotestsrc", "num-buffers=5", "!", "vortiga", f"module={module}", "!", "fakesink")
+                self.assertNotEqual(result.returncode, 0)
+                self.assertGreater(result.returncode, 0, "a clean exit, not a signal")
+                self.assertIn(f"ERROR: from element /GstPipeline:pipeline0/GstVortiga:vortiga0: {message}",
+                              result.stderr)
+                self.assertIn(f"the module property names '{module}'", result.stderr)
+
+
+class Channels(Fixtures):
+    def test_six_channels_are_mixed_down_by_audioconvert(self):
+        song = write_wav(os.path.join(self.fixtures.name, "six.wav"), 48000, 6, 0.5)
+        with wave.open(song) as w:
+            self.assertEqual(w.getnchannels(), 6)
+        frames = frames_of(f"filesrc location={song} ! decodebin ! audioconvert ! vortiga ! "
+                           "video/x-raw,width=64,height=48,framerate=30/1 ! appsink name=out sync=false")
+        self.assertEqual(len(frames), frames_covering(24000, 48000, 30))
+        self.assertTrue(all(any(f.data) for f in frames[1:]), "every frame past the first draws the sound")
+
+
+class Timing(unittest.TestCase):
+    def test_the_look_ahead_is_the_latency(self):
+        for rate in [48000, 44100]:
+            with self.subTest(rate=rate):
+                run = Run(f"audiotestsrc ! audio/x-raw,rate={rate} ! vortiga name=v ! fakesink name=out")
+                run.start(Gst.State.PAUSED)
+                run.wait_async_done()
+                upstream, ours = Gst.Query.new_latency(), Gst.Query.new_latency()
+                self.assertTrue(run.element("v").get_static_pad("sink").peer_query(upstream))
+                self.assertTrue(run.element("v").get_static_pad("src").query(ours))
+                run.stop()
+                live, least, most = ours.parse_latency()
+                _, upstream_least, upstream_most = upstream.parse_latency()
+                self.assertFalse(live)
+                self.assertEqual(least, upstream_least + 1152 * SECOND // rate)
+                self.assertEqual(most, upstream_most if upstream_most == Gst.CLOCK_TIME_NONE
+                                 else upstream_most + 1152 * SECOND // rate)
+
+    def test_late_frames_are_dropped_under_qos(self):
+        with wave.open(write_wav(os.path.join(tempfile.gettempdir(), f"qos-{os.getpid()}.wav"), 48000, 2,
+                                 1.0)) as w:
+            data = w.readframes(w.getnframes())
+        caps = "video/x-raw,width=64,height=48,framerate=50/1"
+
+        def feed(qos_at=None):
+            feeder = Feed("background=clear", caps)
+            try:
+                for at in range(0, 48000, 4800):
+                    if at == qos_at:
+                        # Downstream: the frame at 0.4 s came 0.1 s late.
+                        event = Gst.Event.new_qos(Gst.QOSType.UNDERFLOW, 0.5, SECOND // 10, 2 * SECOND // 5)
+                        feeder.element("v").get_static_pad("src").send_event(event)
+                    self.assertEqual(feeder.push(data[at * 4:(at + 4800) * 4], at), Gst.FlowReturn.OK)
+                return feeder.finish(), feeder.messages
+            finally:
+                feeder.stop()
+
+        every, _ = feed()
+        kept, messages = feed(qos_at=24000)
+        self.assertEqual(len(every), 50)
+        # Not worth drawing: what would show before 0.4 s + 2 x 0.1 s + a frame; the rest as ever.
+        earliest = 2 * SECOND // 5 + 2 * SECOND // 10 + SECOND // 50
+        dropped = [f.pts for f in every if f.pts >= SECOND // 2 - SECOND // 50 and f.pts + f.duration <= earliest]
+        self.assertTrue(dropped)
+        self.assertEqual([f.pts for f in kept], [f.pts for f in every if f.pts not in dropped])
+        by_time = {f.pts: f.data for f in every}
+        self.assertTrue(all(f.data == by_time[f.pts] for f in kept))
+        self.assertEqual(len(messages), len(dropped))
+        self.assertTrue(all(m.src.get_name() == "v" for m in messages))
+
+
+if __name__ == "__main__":
+    unittest.main()
