@@ -1,4 +1,4 @@
-"""The element as players and pipelines meet it: found by gst-inspect, chosen
+"""The element as players and pipelines meet it: found by gst-inspect, writing an MP4 with its sound, chosen
 as playbin's visualization, refusing caps and module files it cannot use the
 way GStreamer elements do, taking any channel count through audioconvert,
 dropping late frames under QoS and reporting its look-ahead as latency."""
@@ -77,6 +77,24 @@ class Playbin(Fixtures):
         for n, frame in enumerate(frames):
             self.assertEqual(frame.pts, frame_time(n, 60, 1))
             self.assertTrue(as_rgb(frame.data, video_format) == expected[n], f"frame {n} is not the render's")
+
+
+class Mp4(Fixtures):
+    def test_a_file_to_an_mp4_with_its_sound(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            video = os.path.join(scratch, "song.mp4")
+            result = launch("-e", "filesrc", f"location={self.stereo}", "!", "decodebin", "!", "tee", "name=t",
+                            "t.", "!", "queue", "!", "audioconvert", "!", "vortiga", "!",
+                            "video/x-raw,width=320,height=240,framerate=30/1", "!", "videoconvert", "!", "x264enc",
+                            "!", "queue", "!", "mp4mux", "name=mux", "!", "filesink", f"location={video}",
+                            "t.", "!", "queue", "!", "audioconvert", "!", "avenc_aac", "!", "queue", "!", "mux.")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                    "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "compact",
+                                    video], capture_output=True, text=True, check=True).stdout
+        frames = frames_covering(int(44100 * 0.8), 44100, 30)
+        self.assertIn(f"codec_name=h264|width=320|height=240|r_frame_rate=30/1|nb_read_frames={frames}", probe)
+        self.assertIn("codec_name=aac", probe)
 
 
 class Refusals(Fixtures):
