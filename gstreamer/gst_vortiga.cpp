@@ -99,6 +99,7 @@ struct ElementState {
   Background background = kDefaultBackground;
   gdouble proportion = 1.0;
   GstClockTime earliestTime = GST_CLOCK_TIME_NONE;
+  GstClockTime frameDuration = 0;  // of the negotiated frame rate, for the QoS events
 
   GstPad* sink = nullptr;
   GstPad* src = nullptr;
@@ -255,6 +256,7 @@ bool DecideAllocation(GstVortiga* self, GstCaps* caps, const GstVideoInfo& info)
 // second, a buffer pool for them, and a frame pipeline of that size and rate.
 bool NegotiateSource(GstVortiga* self) {
   ElementState& state = StateOf(self);
+  if (!state.module) return false;
   GstCaps* templ = gst_pad_get_pad_template_caps(state.src);
   GstCaps* caps = gst_pad_peer_query_caps(state.src, templ);
   gst_caps_unref(templ);
@@ -293,6 +295,9 @@ bool NegotiateSource(GstVortiga* self) {
                           GST_VIDEO_INFO_FPS_N(&base->vinfo) == fps.num &&
                           GST_VIDEO_INFO_FPS_D(&base->vinfo) == fps.den;
   base->vinfo = info;
+  GST_OBJECT_LOCK(self);
+  state.frameDuration = FrameTime(1, fps);
+  GST_OBJECT_UNLOCK(self);
   if (!sameFrames) {
     state.pipeline =
         MakeFramePipeline(state.module->queryModule()->drawFrame, size, CurrentBackground(self), fps);
@@ -325,6 +330,7 @@ bool SetSinkCaps(GstVortiga* self, GstCaps* caps) {
 // shown in time is.
 bool IsLate(GstVortiga* self, GstClockTime pts, GstClockTime duration) {
   ElementState& state = StateOf(self);
+  if (state.segment.format != GST_FORMAT_TIME) return false;
   const GstClockTime runningTime = gst_segment_to_running_time(&state.segment, GST_FORMAT_TIME, pts);
   if (!GST_CLOCK_TIME_IS_VALID(runningTime)) return false;
   GST_OBJECT_LOCK(self);
@@ -529,9 +535,8 @@ gboolean SourceEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       GstClockTimeDiff diff = 0;
       GstClockTime timestamp = 0;
       gst_event_parse_qos(event, nullptr, &proportion, &diff, &timestamp);
-      const GstVideoInfo& video = BaseOf(self)->vinfo;
-      const GstClockTime frame = GST_VIDEO_INFO_FPS_N(&video) > 0 ? FrameTime(1, FrameRateOf(video)) : 0;
       GST_OBJECT_LOCK(self);
+      const GstClockTime frame = state.frameDuration;
       state.proportion = proportion;
       // Late: the next frame worth drawing is about twice as late again.
       state.earliestTime = diff >= 0
