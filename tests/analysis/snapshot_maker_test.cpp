@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "analysis/frame_clock.h"
-#include "audio_fixtures.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_memory.h"
+#include "tests/support/audio_fixtures.h"
 
 using namespace vortiga;
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "raster/surface.h"
-#include "tests/contract_span.h"
-#include "tests/guarded_memory.h"
+#include "tests/support/contract_span.h"
+#include "tests/support/guarded_memory.h"
 #include "visualizer/draw_frame.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "module/audio_snapshot.h"
-#include "tests/contract_span.h"
-#include "tests/guarded_memory.h"
+#include "tests/support/contract_span.h"
+#include "tests/support/guarded_memory.h"
 
 // Whether the machine lets a process reserve this many words it will mostly
 // never touch; under vm.overcommit_memory=2 a large reservation is refused.

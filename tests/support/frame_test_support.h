@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "test_support.h"
+#include "tests/support/test_support.h"
 #include "visualizer/draw_frame.h"
 #include "visualizer/palette.h"
 

@@ -11,7 +11,7 @@
 #include "raster/circle_side_by_side.h"
 #include "raster/line_shape_by_shape.h"
 #include "raster/line_side_by_side.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <climits>
 #include <random>
 
-#include "frame_test_support.h"
+#include "tests/support/frame_test_support.h"
 
 namespace {
 

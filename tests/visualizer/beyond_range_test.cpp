@@ -10,7 +10,7 @@
 #include <map>
 
 #include "raster/surface.h"
-#include "tests/lazy_frame.h"
+#include "tests/support/lazy_frame.h"
 #include "visualizer/draw_frame.h"
 #include "visualizer/palette.h"
 

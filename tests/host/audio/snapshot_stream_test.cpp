@@ -11,10 +11,10 @@
 #include <limits>
 #include <numbers>
 
-#include "audio_fixtures.h"
 #include "host/audio/audio_error.h"
 #include "host/audio/sound_memory.h"
 #include "host/audio/sound_source.h"
+#include "tests/support/audio_fixtures.h"
 
 using namespace vortiga;
 

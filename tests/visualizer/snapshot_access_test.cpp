@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "frame_test_support.h"
+#include "tests/support/frame_test_support.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "raster/line_shape_by_shape.h"
 #include "raster/surface.h"
-#include "test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "frame_test_support.h"
+#include "tests/support/frame_test_support.h"
 
 namespace {
 

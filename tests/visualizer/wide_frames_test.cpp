@@ -1,5 +1,5 @@
 // Frames wider than 16,777,216 pixels, where i * 256 leaves 32 bits, drawn
-// with the recording rasterizers (tests/fixtures/recording_rasterizers.h):
+// with the recording rasterizers (tests/support/recording_rasterizers.h):
 // every trace pixel is stored in a lazy frame and checked against the rule,
 // every beam is seen with its end points, and ring groups are sized for a
 // reach past 2^23, where 255 * reach leaves 32 bits.
@@ -7,8 +7,8 @@
 
 #include <climits>
 
-#include "tests/fixtures/recording_rasterizers.h"
-#include "tests/lazy_frame.h"
+#include "tests/support/lazy_frame.h"
+#include "tests/support/recording_rasterizers.h"
 #include "visualizer/draw_frame.h"
 #include "visualizer/palette.h"
 #include "visualizer/rings.h"
