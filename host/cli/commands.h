@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace CLI {
 class App;
@@ -21,6 +22,8 @@ struct Command {
 };
 using AddCommand = Command (*)(CLI::App& tool);
 
+// --module, the module file, by default the one beside the tool.
+void AddModuleOption(CLI::App& command, std::string& module);
 // --force, the same on every command that writes: an existing output file
 // may be replaced.
 void AddForceFlag(CLI::App& command, bool& force);

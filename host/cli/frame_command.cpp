@@ -84,10 +84,9 @@ namespace vortiga {
 
 Command AddFrameCommand(CLI::App& tool) {
   auto options = std::make_shared<FrameOptions>();
-  options->module = DefaultModulePath();
   auto* command = tool.add_subcommand(
       "frame", "Make one DrawFrame call on a buffer of little-endian 32-bit words read from a file.");
-  command->add_option("--module", options->module, "Module file")->capture_default_str();
+  AddModuleOption(*command, options->module);
   command->add_option("--width", options->width, "Frame width; may be 0 or negative")->required();
   command->add_option("--height", options->height, "Frame height; may be 0 or negative")->required();
   command->add_option("--pitch", options->pitch, "Row pitch in pixels (default: width if positive, else 0)");

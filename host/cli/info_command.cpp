@@ -47,9 +47,9 @@ int RunInfo(const InfoOptions& options) {
 }  // namespace
 
 Command AddInfoCommand(CLI::App& tool) {
-  auto options = std::make_shared<InfoOptions>(InfoOptions{DefaultModulePath()});
+  auto options = std::make_shared<InfoOptions>();
   auto* command = tool.add_subcommand("info", "Describe a module: its descriptor, hooks and version block.");
-  command->add_option("--module", options->module, "Module file")->capture_default_str();
+  AddModuleOption(*command, options->module);
   return {command, [options] { return RunInfo(*options); }};
 }
 

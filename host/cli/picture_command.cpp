@@ -51,10 +51,9 @@ int RunPicture(const PictureOptions& options) {
 
 Command AddPictureCommand(CLI::App& tool) {
   auto options = std::make_shared<PictureOptions>();
-  options->module = DefaultModulePath();
   auto* command = tool.add_subcommand(
       "picture", "Draw one frame on a black buffer and save it as PNG, each word read as 0x00RRGGBB.");
-  command->add_option("--module", options->module, "Module file")->capture_default_str();
+  AddModuleOption(*command, options->module);
   const std::string range = ", 1 to " + std::to_string(kLargestSide);
   command->add_option("--width", options->width, "Width in pixels" + range)->capture_default_str();
   command->add_option("--height", options->height, "Height in pixels" + range)->capture_default_str();

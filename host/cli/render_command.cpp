@@ -230,7 +230,6 @@ int RunRender(const RenderOptions& options) {
 
 Command AddRenderCommand(CLI::App& tool) {
   auto options = std::make_shared<RenderOptions>();
-  options->module = DefaultModulePath();
   auto* render = tool.add_subcommand(
       "render", "Turn audio into a video of the visualization, every frame drawn by the module file.");
   render->add_option("audio", options->audio, "Audio file: WAV, FLAC, Ogg Vorbis, Opus, MP3, ...");
@@ -245,7 +244,7 @@ Command AddRenderCommand(CLI::App& tool) {
   render->add_option("--start", options->start, "Where in the audio to begin, in seconds")
       ->capture_default_str();
   render->add_option("--duration", options->duration, "How many seconds to render (default: to the end)");
-  render->add_option("--module", options->module, "Module file")->capture_default_str();
+  AddModuleOption(*render, options->module);
   render
       ->add_option("--background", options->background,
                    "Between frames: clear the buffer, fade it (short trails) or keep it")

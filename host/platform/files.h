@@ -21,7 +21,10 @@ int CreateNewFile(const std::string& path);
 // nor truncated. A FIFO's open waits for its reader.
 int OpenForWriting(const std::string& path);
 
-// Writes all of it, going on after an interrupted or short write.
+// Writes what the descriptor takes at once, going on after an interrupt:
+// how many bytes, 0 only for a size of 0, or -1.
+long WriteSome(int descriptor, const void* data, std::size_t size);
+// Writes all of it, going on after a short write (files.cpp, on WriteSome).
 bool WriteAll(int descriptor, const void* data, std::size_t size);
 bool CloseFile(int descriptor);
 

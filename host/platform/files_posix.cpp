@@ -26,19 +26,12 @@ int OpenForWriting(const std::string& path) {
   return descriptor;
 }
 
-bool WriteAll(int descriptor, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = write(descriptor, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes += written;
-    size -= std::size_t(written);
-  }
-  return true;
+long WriteSome(int descriptor, const void* data, std::size_t size) {
+  ssize_t written;
+  do {
+    written = write(descriptor, data, size);
+  } while (written < 0 && errno == EINTR);
+  return long(written);
 }
 
 bool CloseFile(int descriptor) { return close(descriptor) == 0 || errno == EINTR; }

@@ -12,70 +12,49 @@ namespace vortiga {
 
 namespace {
 
-// Fills the last six X of `pattern`; false when it has none.
-bool FillPattern(std::string& pattern, std::mt19937& random) {
+constexpr int kNewFileFlags = _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT;
+
+// Tries names for the last six X of `pattern` until `make(name)` makes one
+// (>= 0) or fails for a reason other than EEXIST (-1).
+template <class Make>
+int MakeUnique(std::string& pattern, Make make) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  if (pattern.size() < 6 || pattern.compare(pattern.size() - 6, 6, "XXXXXX") != 0) return false;
-  for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i) pattern[i] = kLetters[random() % 62];
-  return true;
+  if (pattern.size() < 6 || pattern.compare(pattern.size() - 6, 6, "XXXXXX") != 0) {
+    errno = EINVAL;
+    return -1;
+  }
+  std::mt19937 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i) pattern[i] = kLetters[random() % 62];
+    const int made = make(pattern.c_str());
+    if (made >= 0 || errno != EEXIST) return made;
+  }
+  return -1;
 }
 
 }  // namespace
 
 int MakeUniqueFile(std::string& pattern) {
-  const std::string original = pattern;
-  std::mt19937 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    pattern = original;
-    if (!FillPattern(pattern, random)) {
-      errno = EINVAL;
-      return -1;
-    }
-    const int descriptor = _open(pattern.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                 _S_IREAD | _S_IWRITE);
-    if (descriptor >= 0 || errno != EEXIST) return descriptor;
-  }
-  return -1;
+  return MakeUnique(pattern,
+                    [](const char* name) { return _open(name, kNewFileFlags, _S_IREAD | _S_IWRITE); });
 }
 
 bool MakeUniqueFolder(std::string& pattern) {
-  const std::string original = pattern;
-  std::mt19937 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    pattern = original;
-    if (!FillPattern(pattern, random)) {
-      errno = EINVAL;
-      return false;
-    }
-    if (CreateDirectoryA(pattern.c_str(), nullptr)) return true;
-    if (GetLastError() != ERROR_ALREADY_EXISTS) {
-      errno = EACCES;
-      return false;
-    }
-  }
-  errno = EEXIST;
-  return false;
+  return MakeUnique(pattern, [](const char* name) {
+           if (CreateDirectoryA(name, nullptr)) return 0;
+           errno = GetLastError() == ERROR_ALREADY_EXISTS ? EEXIST : EACCES;
+           return -1;
+         }) == 0;
 }
 
 int CreateNewFile(const std::string& path) {
-  return _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return _open(path.c_str(), kNewFileFlags, _S_IREAD | _S_IWRITE);
 }
 
 int OpenForWriting(const std::string& path) { return _open(path.c_str(), _O_WRONLY | _O_BINARY); }
 
-bool WriteAll(int descriptor, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const unsigned step = size > (1u << 30) ? (1u << 30) : unsigned(size);
-    const int written = _write(descriptor, bytes, step);
-    if (written <= 0) {
-      if (written == 0) errno = EIO;
-      return false;
-    }
-    bytes += written;
-    size -= std::size_t(written);
-  }
-  return true;
+long WriteSome(int descriptor, const void* data, std::size_t size) {
+  return _write(descriptor, data, size > (1u << 30) ? (1u << 30) : unsigned(size));
 }
 
 bool CloseFile(int descriptor) { return _close(descriptor) == 0; }

@@ -1,0 +1,27 @@
+// host/platform: what the portable signal handling (interrupt.cpp) needs of
+// each platform, apart from the portable header: each step is safe to take
+// in a signal handler.
+#pragma once
+
+namespace vortiga {
+
+// Installs `handler` for every signal that ends the tool, and ignores
+// SIGPIPE where there is one.
+void InstallEndingHandler(void (*handler)(int));
+
+// Called first thing in the handler, for a platform that must install it again.
+void AfterEndingSignal(int signal);
+
+// "INT", "TERM", ...
+const char* EndingSignalName(int signal);
+
+// Kills the child and its group, and waits for it.
+void KillChildNow(int processId);
+
+// Removes a temporary file, or a temporary folder and the files in it.
+void RemoveNow(const char* path, bool folder);
+
+// Writes `line` to stderr and ends the process with status 1.
+[[noreturn]] void ExitNow(const char* line);
+
+}  // namespace vortiga
