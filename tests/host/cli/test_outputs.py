@@ -12,8 +12,7 @@ import threading
 import time
 import unittest
 
-NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
-TOOL = os.path.join(NATIVE, "vortiga")
+from tool_fixtures import TOOL, ScratchTest, fake_ffmpeg
 SNAPSHOT_BYTES = 1296
 
 
@@ -48,16 +47,7 @@ def can_make_devices():
 DEVICES = can_make_devices()
 
 
-def fake_ffmpeg(folder, script):
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "ffmpeg")
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\n" + script)
-    os.chmod(path, 0o755)
-    return folder
-
-
-class OutputTest(unittest.TestCase):
+class OutputTest(ScratchTest):
     @classmethod
     def setUpClass(cls):
         cls.fixtures = tempfile.TemporaryDirectory()
@@ -71,13 +61,6 @@ class OutputTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.fixtures.cleanup()
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self.dir.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.dir.name, name)
 
     def empty(self):
         for name in os.listdir(self.dir.name):

@@ -12,8 +12,7 @@ import time
 import unittest
 import wave
 
-NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
-TOOL = os.path.join(NATIVE, "vortiga")
+from tool_fixtures import TOOL, ScratchTest, fake_ffmpeg
 NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
 
 
@@ -48,7 +47,7 @@ def png_rgb(path):
     return [raw[i] << 16 | raw[i + 1] << 8 | raw[i + 2] for i in range(0, len(raw), 3)]
 
 
-class RenderTest(unittest.TestCase):
+class RenderTest(ScratchTest):
     @classmethod
     def setUpClass(cls):
         cls.fixtures = tempfile.TemporaryDirectory()
@@ -58,13 +57,6 @@ class RenderTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         cls.fixtures.cleanup()
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self.dir.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.dir.name, name)
 
     def render(self, *args, env=None):
         return subprocess.run([TOOL, "render", *args], capture_output=True, text=True, env=env)
@@ -226,15 +218,6 @@ class Videos(RenderTest):
     def test_quiet_prints_nothing(self):
         result = self.render(self.song, "--quiet", "--still", "0", "-o", self.path("s.png"), "--size", "8x8")
         self.assertEqual((result.returncode, result.stdout, result.stderr), (0, "", ""))
-
-
-def fake_ffmpeg(folder, script):
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "ffmpeg")
-    with open(path, "w") as f:
-        f.write("#!/bin/sh\n" + script)
-    os.chmod(path, 0o755)
-    return folder
 
 
 class Refusals(RenderTest):
