@@ -86,6 +86,11 @@ def render_frames(audio, width, height, fps, background="fade", folder=None):
     return [raw[i:i + size] for i in range(0, len(raw), size)]
 
 
+def png_rgb24(path):
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          capture_output=True, check=True).stdout
+
+
 def as_rgb(frame, video_format):
     """A BGRx or xRGB frame of the element as rgb24 bytes."""
     rgb = bytearray(len(frame) // 4 * 3)

@@ -3,12 +3,13 @@ byte, through real GStreamer pipelines (decodebin, audioconvert, appsink and
 filesink), through buffers of any size, across a seek and a jump."""
 import os
 import random
+import subprocess
 import tempfile
 import unittest
 import wave
 
-from gst_fixtures import (SECOND, Feed, Gst, Run, as_rgb, first_sample, frame_time, frames_covering, frames_of, launch,
-                          render_frames, write_wav)
+from gst_fixtures import (SECOND, TOOL, Feed, Gst, Run, as_rgb, first_sample, frame_time, frames_covering, frames_of,
+                          launch, png_rgb24, render_frames, write_wav)
 
 
 class FramesTest(unittest.TestCase):
@@ -63,6 +64,25 @@ class EveryFrame(FramesTest):
                 self.assertTimestamps(frames, fps, 1)
                 self.assertTrue(frames[0].discont)
                 self.assertIn(f"format=(string){video_format}", frames[0].caps)
+
+    def test_a_fractional_frame_rate_takes_each_frame_at_its_sample(self):
+        """30000/1001: frame n starts at sample floor(n x 1001 x 48000 / 30000), where
+        the render's still of that sample (cleared, so alone) must equal it."""
+        song = self.song("ntsc.wav", 48000, 2, 1.1)
+        frames = frames_of(f"filesrc location={song} ! decodebin ! audioconvert ! vortiga background=clear ! "
+                           "video/x-raw,width=64,height=48,framerate=30000/1001 ! appsink name=out sync=false")
+        self.assertEqual(len(frames), frames_covering(52800, 48000, 30000, 1001))
+        self.assertTimestamps(frames, 30000, 1001)
+        with tempfile.TemporaryDirectory() as scratch:
+            for n in [0, 1, 2, 5, 29, len(frames) - 1]:
+                with self.subTest(frame=n):
+                    p = first_sample(n, 48000, 30000, 1001)
+                    still = os.path.join(scratch, f"{n}.png")
+                    result = subprocess.run([TOOL, "render", song, "--start", f"{p / 48000:.17g}", "--still", "0",
+                                             "--background", "clear", "--size", "64x48", "-o", still, "-q"],
+                                            capture_output=True, text=True)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertSameFrames([frames[n].data], {n: png_rgb24(still)}, first=n)
 
     def test_gst_launch_into_a_file(self):
         song = self.song("launch.wav", 48000, 2, 0.7)
