@@ -39,13 +39,39 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
   }
 }
 
-fs::path FollowLinks(const std::string& name) {
+// Where a chain of symbolic links ends: a path, or one of our descriptors.
+struct Followed {
+  fs::path path;
+  int descriptor = -1;
+};
+
+// The number N of /dev/fd/N, /proc/self/fd/N or /proc/PID/fd/N for our own
+// PID, or -1. Those "links" lead to the open file itself (a pipe, a
+// terminal, a file the shell opened), which has no name to rename over.
+int DescriptorNamed(const fs::path& path) {
+  const std::string text = path.lexically_normal().string();
+  for (const std::string& folder : {std::string("/dev/fd/"), std::string("/proc/self/fd/")}) {
+    if (!text.starts_with(folder)) continue;
+    const std::string number = text.substr(folder.size());
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos)
+      return -1;
+    const int descriptor = std::stoi(number);
+    return DescriptorPath(descriptor).empty() ? -1 : descriptor;
+  }
+  for (int descriptor = 0; descriptor < 3; ++descriptor) {
+    if (!DescriptorPath(descriptor).empty() && text == DescriptorPath(descriptor)) return descriptor;
+  }
+  return -1;
+}
+
+Followed FollowLinks(const std::string& name) {
   fs::path at(name);
   for (int hops = 0; hops < kMostLinks; ++hops) {
+    if (const int descriptor = DescriptorNamed(at); descriptor >= 0) return {at, descriptor};
     std::error_code ec;
-    if (fs::symlink_status(at, ec).type() != fs::file_type::symlink) return at;
+    if (fs::symlink_status(at, ec).type() != fs::file_type::symlink) return {at};
     const fs::path to = fs::read_symlink(at, ec);
-    if (ec) return at;
+    if (ec) return {at};
     at = to.is_absolute() ? to : at.parent_path() / to;
   }
   throw HostError("cannot write output " + Quoted(name) + ": too many levels of symbolic links");
@@ -83,11 +109,18 @@ unsigned ModeOf(const fs::path& path) {
 OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules) {
   if (name.empty()) throw HostError("an output needs a name");
   if (name.ends_with('/')) throw HostError("output " + Quoted(name) + " names a folder; a file is wanted");
-  const fs::path path = FollowLinks(name);
-  OutputTarget target{name, path.string(), false, false, false, NewFileMode(false)};
+  const Followed followed = FollowLinks(name);
+  const fs::path& path = followed.path;
+  OutputTarget target{name, path.string(), false, false, false, NewFileMode(false), -1};
   std::error_code ec;
   const fs::file_type type = fs::status(path, ec).type();
   if (type != fs::file_type::not_found) CheckNotAnInput(path, name, rules);
+  if (followed.descriptor >= 0 && type != fs::file_type::not_found && type != fs::file_type::directory) {
+    target.inPlace = true;
+    target.descriptor = followed.descriptor;
+    target.path = DescriptorPath(followed.descriptor);
+    return target;
+  }
   switch (type) {
     case fs::file_type::not_found:
       CheckFolderOf(path, name);
@@ -117,8 +150,8 @@ OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules) 
 OutputTarget CheckOutputFolder(const std::string& name, const OutputRules& rules) {
   std::string folder = name;
   while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();  // "frames/" names "frames"
-  const fs::path path = FollowLinks(folder);
-  OutputTarget target{name, path.string(), true, false, false, NewFileMode(true)};
+  const fs::path path = FollowLinks(folder).path;
+  OutputTarget target{name, path.string(), true, false, false, NewFileMode(true), -1};
   std::error_code ec;
   const fs::file_type type = fs::status(path, ec).type();
   if (type != fs::file_type::not_found) CheckNotAnInput(path, name, rules);
@@ -151,7 +184,8 @@ PendingOutput::PendingOutput(OutputTarget target, bool byProgram) : target_(std:
   if (target_.inPlace) {
     writePath_ = target_.path;
     if (!byProgram) {
-      descriptor_ = OpenForWriting(writePath_);
+      descriptor_ =
+          target_.descriptor >= 0 ? DuplicateDescriptor(target_.descriptor) : OpenForWriting(writePath_);
       if (descriptor_ < 0) ThrowFileError(cannot, errno);
     }
     return;
@@ -235,7 +269,7 @@ namespace vortiga {
 
 OutputTarget ScratchTarget(const std::string& name) {
   const fs::path path = fs::temp_directory_path() / name;
-  return {path.string(), path.string(), false, false, false, NewFileMode(false)};
+  return {path.string(), path.string(), false, false, false, NewFileMode(false), -1};
 }
 
 }  // namespace vortiga

@@ -10,8 +10,10 @@
 //   appears while we work: the last rename refuses to replace it;
 // - a symbolic link is followed: the file it names is written, the link stays;
 // - a device or FIFO (/dev/null, /dev/stdout, a named pipe) is written in
-//   place, with no temporary; a block device, a socket or a folder where a
-//   file is wanted is refused;
+//   place, with no temporary; so is a descriptor the tool was started with
+//   (/dev/stdout, /dev/fd/N), whatever it is open on, written through that
+//   very descriptor; a block device, a socket or a folder where a file is
+//   wanted is refused;
 // - the output is never one of the run's inputs, told by the files'
 //   identity (device and inode), not their names;
 // - a folder of pictures must be new, or an existing empty folder.
@@ -43,9 +45,10 @@ struct OutputTarget {
   std::string name;       // as given, for messages
   std::string path;       // where it lands, symbolic links followed
   bool folder = false;    // a folder of files, not a file
-  bool inPlace = false;   // a device or FIFO, written directly
+  bool inPlace = false;   // a device, FIFO or descriptor, written directly
   bool replaces = false;  // an existing file (--force) or empty folder
   unsigned mode = 0666;   // of the finished file or folder
+  int descriptor = -1;    // the one of ours `path` names (/dev/stdout: 1), or -1
 };
 
 // Throws HostError when `name` may not be written under `rules`.

@@ -21,6 +21,13 @@ int CreateNewFile(const std::string& path);
 // nor truncated. A FIFO's open waits for its reader.
 int OpenForWriting(const std::string& path);
 
+// A second descriptor for the same open file, or -1.
+int DuplicateDescriptor(int descriptor);
+
+// A name another process can open our descriptor by ("/proc/PID/fd/N"), or
+// "" where there is none.
+std::string DescriptorPath(int descriptor);
+
 // Writes what the descriptor takes at once, going on after an interrupt:
 // how many bytes, 0 only for a size of 0, or -1.
 long WriteSome(int descriptor, const void* data, std::size_t size);

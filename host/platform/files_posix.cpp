@@ -26,6 +26,12 @@ int OpenForWriting(const std::string& path) {
   return descriptor;
 }
 
+int DuplicateDescriptor(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
+
+std::string DescriptorPath(int descriptor) {
+  return "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(descriptor);
+}
+
 long WriteSome(int descriptor, const void* data, std::size_t size) {
   ssize_t written;
   do {

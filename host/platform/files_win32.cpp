@@ -53,6 +53,10 @@ int CreateNewFile(const std::string& path) {
 
 int OpenForWriting(const std::string& path) { return _open(path.c_str(), _O_WRONLY | _O_BINARY); }
 
+int DuplicateDescriptor(int descriptor) { return _dup(descriptor); }
+
+std::string DescriptorPath(int) { return ""; }
+
 long WriteSome(int descriptor, const void* data, std::size_t size) {
   return _write(descriptor, data, size > (1u << 30) ? (1u << 30) : unsigned(size));
 }

@@ -239,6 +239,30 @@ class PathKinds(OutputTest):
         reader.join(timeout=20)
         self.assertStatus(result, 1, "Broken pipe")
 
+    def test_standard_output_is_written_through_its_descriptor(self):
+        # To a pipe, as `vortiga snapshot --out /dev/stdout | ...` has it.
+        piped = run("snapshot", "--out", "/dev/stdout")
+        self.assertEqual((piped.returncode, len(piped.stdout)), (0, SNAPSHOT_BYTES), piped.stderr)
+        # To a file the shell opened: `>` needs no --force, and `>>` appends.
+        out = self.path("out.bin")
+        for mode, before in (("wb", b""), ("ab", b"kept")):
+            with self.subTest(mode=mode):
+                with open(out, "wb") as f:
+                    f.write(before)
+                with open(out, mode) as f:
+                    result = subprocess.run([TOOL, "snapshot", "--out", "/dev/stdout"], stdout=f,
+                                            stderr=subprocess.PIPE, timeout=120)
+                self.assertStatus(result, 0)
+                self.assertEqual(self.contents(out), before + self.contents_of_demo_snapshot())
+        # A video too, through a link to the descriptor, which gives it its extension.
+        os.symlink("/dev/stdout", self.path("out.mkv"))
+        video = run("render", self.song, "-o", self.path("out.mkv"), "--size", "16x16", "--duration", "0.2", "-q")
+        self.assertEqual(video.returncode, 0, video.stderr)
+        self.assertEqual(video.stdout[:4], b"\x1a\x45\xdf\xa3", "a Matroska file on stdout")
+
+    def contents_of_demo_snapshot(self):
+        return run("snapshot", "--out", "/dev/stdout").stdout
+
     def test_the_output_is_never_an_input(self):
         own = self.path("own.bin")
         with open(own, "wb") as f:
