@@ -1,0 +1,231 @@
+#include "host/live/file_player.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+
+#include "analysis/frame_clock.h"
+#include "host/audio/audio_error.h"
+
+namespace vortiga {
+
+namespace {
+
+constexpr std::size_t kChunkFrames = 4096;
+
+std::string Clock(std::int64_t sample, std::int64_t rate) {
+  const std::int64_t seconds = sample / rate;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                static_cast<long long>(seconds % 60));
+  return text;
+}
+
+std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+}  // namespace
+
+FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, SayLine say)
+    : files_(std::move(files)), offsetMs_(offsetMs), say_(std::move(say)) {
+  left_.resize(kChunkFrames);
+  right_.resize(kChunkFrames);
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    try {
+      source_ = OpenSoundFile(files_[i]);
+      index_ = i;
+      return;
+    } catch (const AudioError& e) {
+      if (i + 1 == files_.size()) throw;  // nothing to play: the last failure is the tool's error
+      say_(e.what());
+      ++failures_;
+    }
+  }
+  throw std::invalid_argument("an empty play list");
+}
+
+FilePlayer::~FilePlayer() = default;
+
+void FilePlayer::Start(const PulseConnection& connection) {
+  connection_ = &connection;
+  StartAt(0);
+}
+
+int FilePlayer::ExitStatus() const { return failures_ > 0 ? 2 : 0; }
+
+bool FilePlayer::OpenFrom(std::size_t index, int step) {
+  for (std::size_t i = index; i < files_.size(); i += std::size_t(std::ptrdiff_t(step))) {
+    try {
+      source_ = OpenSoundFile(files_[i]);
+      index_ = i;
+      return true;
+    } catch (const AudioError& e) {
+      say_(e.what());
+      ++failures_;
+    }
+  }
+  return false;
+}
+
+void FilePlayer::StartAt(std::int64_t sample) {
+  stream_.reset();  // the old sound stops before the new one starts
+  const std::int64_t rate = source_->rate;
+  const std::int64_t from = std::max<std::int64_t>(0, sample - HistorySamples(rate));
+  try {
+    if (source_->position > from) *source_ = OpenSoundFile(files_[index_]);  // reads only go forward
+    SkipTo(*source_, from);
+  } catch (const AudioError& e) {
+    say_(e.what());
+    ++failures_;
+    Skip(+1);
+    return;
+  }
+  // The window before the first frame is the file's sound, as in `render --start`.
+  maker_ = MakeSnapshotMaker(rate);
+  RestartAt(maker_, source_->position);
+  pending_.clear();
+  decodedAll_ = false;
+  // What lies before `sample` is for the analysis only, not to be heard.
+  while (!decodedAll_ && HeldEnd(maker_) < sample) {
+    if (!DecodeChunk(std::min<std::size_t>(kChunkFrames, std::size_t(sample - HeldEnd(maker_))), false))
+      return;
+  }
+  streamStart_ = sample;
+  clock_ = {};
+  last_.reset();
+  stream_ = std::make_unique<PulsePlayback>(*connection_, rate, volume_, paused_,
+                                            "Vortiga: " + BaseName(files_[index_]));
+}
+
+void FilePlayer::Skip(int step) {
+  stream_.reset();
+  const bool found =
+      step > 0 ? OpenFrom(index_ + 1, +1) : (index_ > 0 && OpenFrom(index_ - 1, -1)) || OpenFrom(index_, +1);
+  if (!found) {
+    source_.reset();
+    return;
+  }
+  StartAt(0);
+}
+
+bool FilePlayer::DecodeChunk(std::size_t frames, bool heard) {
+  std::size_t got = 0;
+  try {
+    got = ReadStereo(*source_, std::span(left_).first(frames), std::span(right_).first(frames));
+  } catch (const AudioError& e) {
+    say_(e.what());
+    ++failures_;
+    Skip(+1);
+    return false;
+  }
+  PushPlanar(maker_, std::span(left_).first(got), std::span(right_).first(got));
+  if (heard) {
+    const std::size_t at = pending_.size();
+    pending_.resize(at + 2 * got);
+    for (std::size_t i = 0; i < got; ++i) {
+      pending_[at + 2 * i] = left_[i];
+      pending_[at + 2 * i + 1] = right_[i];
+    }
+  }
+  if (got < frames) {
+    EndOfSound(maker_);
+    decodedAll_ = true;
+  }
+  return true;
+}
+
+void FilePlayer::Pump() {
+  if (!source_) return;
+  stream_->ThrowIfFailed();
+  for (std::size_t writable = stream_->WritableFrames(); writable > 0;) {
+    if (pending_.empty()) {
+      if (decodedAll_) break;
+      if (!DecodeChunk(kChunkFrames, true)) return;
+      continue;
+    }
+    const std::size_t frames = std::min(writable, pending_.size() / 2);
+    stream_->Write(std::span(pending_).first(2 * frames));
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(2 * frames));
+    writable -= frames;
+  }
+  if (decodedAll_ && pending_.empty()) {
+    stream_->Drain();
+    if (stream_->Drained()) Skip(+1);  // heard to the end
+  }
+}
+
+std::int64_t FilePlayer::HeardSample() { return streamStart_ + stream_->Heard(); }
+
+bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) {
+  if (!source_) return false;
+  const std::int64_t rate = source_->rate;
+  std::int64_t first = ShownFirstSample(HeardSample(), leadUs, offsetMs_, stream_->Moving(), rate);
+  first = NotBefore(clock_, std::max(first, streamStart_));
+  // Past the end there is no frame, as in `render`.
+  if (first >= source_->frames) return false;
+  if (last_ && last_->first == first) return false;
+  while (!CanMake(maker_, first)) {
+    if (decodedAll_) break;
+    if (!DecodeChunk(kChunkFrames, true)) return false;
+  }
+  if (!MakeSnapshot(maker_, first, SnapshotTimeMs(first, rate), out)) {
+    throw std::logic_error("a live frame's sound was let go of before it was shown");
+  }
+  stamp = {int(index_), first};
+  last_ = stamp;
+  return true;
+}
+
+void FilePlayer::Act(LiveAction action) {
+  if (!source_) return;
+  const std::int64_t rate = source_->rate;
+  switch (action) {
+    case LiveAction::Pause:
+      paused_ = !paused_;
+      stream_->Cork(paused_);
+      break;
+    case LiveAction::SeekBack:
+    case LiveAction::SeekForward: {
+      const std::int64_t step = std::int64_t(kSeekSeconds * double(rate));
+      const std::int64_t target = HeardSample() + (action == LiveAction::SeekForward ? step : -step);
+      if (target >= source_->frames) {
+        Skip(+1);
+      } else {
+        StartAt(std::max<std::int64_t>(0, target));
+      }
+      break;
+    }
+    case LiveAction::NextFile:
+      Skip(+1);
+      break;
+    case LiveAction::PreviousFile:
+      Skip(-1);
+      break;
+    case LiveAction::VolumeUp:
+    case LiveAction::VolumeDown:
+      volume_ = std::clamp(
+          volume_.value_or(100) + (action == LiveAction::VolumeUp ? kVolumeStepPercent : -kVolumeStepPercent),
+          0, 100);
+      stream_->SetVolume(*volume_);
+      break;
+    default:
+      break;
+  }
+}
+
+std::string FilePlayer::Title() const { return source_ ? "Vortiga: " + BaseName(files_[index_]) : "Vortiga"; }
+
+std::string FilePlayer::Status() {
+  if (!source_) return "";
+  const std::int64_t rate = source_->rate;
+  std::string status = BaseName(files_[index_]);
+  if (files_.size() > 1) {
+    status = std::to_string(index_ + 1) + "/" + std::to_string(files_.size()) + "  " + status;
+  }
+  status += "   " + Clock(HeardSample(), rate) + " / " + Clock(source_->frames, rate);
+  if (paused_) status += "   paused";
+  if (volume_) status += "   volume " + std::to_string(*volume_) + "%";
+  return status;
+}
+
+}  // namespace vortiga

@@ -1,0 +1,79 @@
+// host/live: `vortiga play`: a play list through the sound server.
+//
+// Each file is decoded a chunk at a time (host/audio) ahead of the sound
+// server, and every decoded sample goes both to the server and to the
+// analysis core, so a frame's snapshot is made from the very samples being
+// heard, exactly as `render` makes it: a frame for sample p is render's
+// frame for p. A seek starts the file again at the new place, with the
+// window before it decoded too, as `render --start` does. A file that fails
+// to open or to decode is told in one line, `render`'s own, and skipped.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/snapshot_maker.h"
+#include "host/audio/sound_source.h"
+#include "host/live/live_clock.h"
+#include "host/live/live_feed.h"
+#include "host/live/pulse_connection.h"
+#include "host/live/pulse_playback.h"
+
+namespace vortiga {
+
+// Prints one line about a file that is skipped.
+using SayLine = std::function<void(const std::string&)>;
+
+class FilePlayer final : public LiveFeed {
+ public:
+  // Opens the first file of `files` that opens, telling of those that do not.
+  // Throws AudioError, the last file's own, when none does.
+  FilePlayer(std::vector<std::string> files, double offsetMs, SayLine say);
+  ~FilePlayer() override;
+
+  // Starts playing on the server.
+  void Start(const PulseConnection& connection);
+
+  void Pump() override;
+  bool NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) override;
+  void Act(LiveAction action) override;
+  bool Finished() const override { return !source_; }
+  int ExitStatus() const override;
+  std::string Title() const override;
+  std::string Status() override;
+
+ private:
+  bool OpenFrom(std::size_t index, int step);  // the first file that opens, going by `step`
+  void StartAt(std::int64_t sample);
+  void Skip(int step);
+  // Up to `frames` more into the analysis, and when `heard`, on their way to the
+  // server; false when the file failed and was skipped.
+  bool DecodeChunk(std::size_t frames, bool heard);
+  std::int64_t HeardSample();
+
+  std::vector<std::string> files_;
+  double offsetMs_;
+  SayLine say_;
+  const PulseConnection* connection_ = nullptr;
+
+  std::size_t index_ = 0;
+  std::optional<SoundSource> source_;  // empty once the list is over
+  SnapshotMaker maker_;
+  std::unique_ptr<PulsePlayback> stream_;
+  std::int64_t streamStart_ = 0;  // the file's sample the stream began with
+  std::vector<float> pending_;    // decoded, not yet taken by the server: interleaved stereo
+  bool decodedAll_ = false;
+  std::vector<float> left_, right_;
+  MonotonicFirst clock_;
+  std::optional<FrameStamp> last_;
+
+  bool paused_ = false;
+  std::optional<int> volume_;  // the server's own until a key changes it
+  int failures_ = 0;
+};
+
+}  // namespace vortiga

@@ -1,0 +1,75 @@
+// host/live: watching Vortiga live. `vortiga play` plays sound files through
+// the machine's sound server and `vortiga listen` shows what a capture source
+// hears (by default the monitor of the default output: what the user hears),
+// each in a window drawn by the module file loaded through QueryModule.
+//
+// The same frames as the offline render. A frame is made by the one frame
+// pipeline (host/render/frame_pipeline.h) from a snapshot of the analysis core
+// (analysis/snapshot_maker.h) fed the very samples being heard, so a frame
+// drawn for sample position p from buffer B is byte for byte the frame
+// `vortiga render` draws for p from B. Only the clock that picks p differs.
+//
+// The clock (live_clock.h). Each frame shows the sample the listener hears at
+// the moment the frame reaches the screen:
+//   play:   p = written - latency + lead + offset
+//   listen: p = min(taken + latency + lead + offset, held - look-ahead)
+// where `written`/`taken` are the samples handed to or from the sound server,
+// `latency` is what the server reports for the stream when asked
+// (pa_stream_get_latency: its buffer, the device's latency and the transport;
+// for a monitor, negative when we hold sound not yet played), `lead` is the
+// time until the frame is on the screen (the next slot of the frame pacer:
+// the display's refresh under vertical sync, or --fps), `offset` is --offset
+// MS for outputs that lie about their latency (Bluetooth), and `look-ahead` is
+// what the analysis needs past a frame's first sample (LookAheadSamples, 24 ms
+// at 48 kHz): a capture can show no sound newer than that. Frames never go
+// back in time, and a frame is only made when p moved on (pause freezes it).
+//
+// The window (live_window.h): SDL2, resizable; the frame follows the window's
+// size in real pixels (HiDPI), or --size WxH, scaled to fit with its aspect
+// kept; --fullscreen, --display N; vertical sync unless --fps N. The overlay
+// (overlay.h, SDL2_ttf) is drawn on the screen after the frame, never into the
+// frame's buffer. The sound (pulse_*.h): libpulse on its own thread; playback
+// of decoded files, capture from any source.
+//
+// Failures: RunError (exit 1) for no display, no sound server, a source that
+// is not there, the server or the source going away mid-play (seen within a
+// frame); a file's own error as `render` gives it (exit 2), skipped with a
+// line within a play list. Closing the window ends with 0.
+//
+// SDL and libpulse stay inside this folder; everything that makes a frame is
+// the portable code every host shares.
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/render/background.h"
+#include "host/render/frame_pipeline.h"
+
+namespace vortiga {
+
+struct LiveOptions {
+  std::string module;
+  std::optional<FrameSize> size;  // fixed frame size; else the window's
+  bool fullscreen = false;
+  std::optional<int> display;
+  std::optional<int> fps;  // fixed; else the display's refresh under vertical sync
+  Background background = Background::Fade;
+  double offsetMs = 0;
+  std::optional<std::string> frameLog;
+  bool quiet = false;  // no status line
+  bool stats = false;  // frames and CPU time on stdout at the end
+};
+
+// `vortiga play FILE... | FOLDER`; returns the exit status.
+int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& options);
+
+// `vortiga listen [--source NAME]`; returns the exit status.
+int ListenTo(const std::optional<std::string>& source, const LiveOptions& options);
+
+// `vortiga sources`: one line per capture source, the default marked `*`.
+int PrintSources(std::FILE* out);
+
+}  // namespace vortiga

@@ -1,0 +1,105 @@
+#include "host/live/live_clock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "analysis/snapshot_maker.h"
+
+namespace vortiga {
+
+namespace {
+
+constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
+// Presents that return this soon after the last one, this many times in a
+// row, were not held to the display's refresh.
+constexpr std::int64_t kQuickPresentsBeforePacing = 8;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+std::int64_t SamplesIn(std::int64_t microseconds, std::int64_t rate) {
+  // Split like FrameFirstSample so an hour of microseconds at 768 kHz stays in 64 bits.
+  const std::int64_t seconds = FloorDiv(microseconds, kMicrosecondsPerSecond);
+  const std::int64_t rest = microseconds - seconds * kMicrosecondsPerSecond;
+  return seconds * rate + rest * rate / kMicrosecondsPerSecond;
+}
+
+std::int64_t HeardInPlayback(std::int64_t written, std::int64_t latencyUs, std::int64_t rate) {
+  return written - SamplesIn(latencyUs, rate);
+}
+
+std::int64_t HeardInCapture(std::int64_t read, std::int64_t latencyUs, std::int64_t rate) {
+  return read + SamplesIn(latencyUs, rate);
+}
+
+std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double offsetMs, bool moving,
+                              std::int64_t rate) {
+  const std::int64_t offsetUs = std::llround(offsetMs * 1000.0);
+  return heardNow + SamplesIn((moving ? std::max<std::int64_t>(0, leadUs) : 0) + offsetUs, rate);
+}
+
+std::int64_t NoLaterThanHeld(std::int64_t first, std::int64_t heldEnd, std::int64_t rate) {
+  return std::min(first, heldEnd - LookAheadSamples(rate));
+}
+
+std::int64_t NotBefore(MonotonicFirst& clock, std::int64_t first) {
+  if (clock.last && first < *clock.last) first = *clock.last;
+  clock.last = first;
+  return first;
+}
+
+std::int64_t PeriodNs(FrameRate fps) { return fps.den * 1'000'000'000 / fps.num; }
+
+FramePacer MakeFramePacer(FrameRate fps, bool vsync, std::int64_t nowNs) {
+  FramePacer pacer;
+  pacer.periodNs = PeriodNs(fps);
+  pacer.vsync = vsync;
+  pacer.slotNs = nowNs;
+  pacer.lastShownNs = nowNs - pacer.periodNs;
+  return pacer;
+}
+
+std::int64_t LeadNs(const FramePacer& pacer, std::int64_t nowNs) {
+  // Under vertical sync the frame goes up at the refresh after the last one.
+  const std::int64_t due = pacer.vsync ? pacer.lastShownNs + pacer.periodNs : pacer.slotNs;
+  return std::max<std::int64_t>(0, due - nowNs);
+}
+
+std::int64_t WaitNs(const FramePacer& pacer, std::int64_t nowNs) {
+  return pacer.vsync ? 0 : std::max<std::int64_t>(0, pacer.slotNs - nowNs);
+}
+
+bool FrameShown(FramePacer& pacer, std::int64_t shownNs) {
+  bool late = false;
+  if (pacer.vsync) {
+    const std::int64_t since = shownNs - pacer.lastShownNs;
+    // A refresh passed with no frame of ours: the frame that came after it is late.
+    late = pacer.shown > 0 && !pacer.idle && since * 2 > pacer.periodNs * 3;
+    pacer.quickPresents = since * 2 < pacer.periodNs ? pacer.quickPresents + 1 : 0;
+    if (pacer.quickPresents >= kQuickPresentsBeforePacing) pacer.vsync = false;
+    pacer.slotNs = shownNs + pacer.periodNs;
+  } else {
+    late = !pacer.idle && shownNs >= pacer.slotNs + pacer.periodNs;
+    pacer.slotNs += pacer.periodNs;
+    if (pacer.slotNs <= shownNs) {  // slots missed: take the next one still ahead
+      pacer.slotNs += ((shownNs - pacer.slotNs) / pacer.periodNs + 1) * pacer.periodNs;
+    }
+  }
+  pacer.lastShownNs = shownNs;
+  pacer.idle = false;
+  ++pacer.shown;
+  if (late) ++pacer.late;
+  return late;
+}
+
+void SlotSkipped(FramePacer& pacer, std::int64_t nowNs) {
+  if (pacer.slotNs <= nowNs) pacer.slotNs += ((nowNs - pacer.slotNs) / pacer.periodNs + 1) * pacer.periodNs;
+  if (pacer.vsync) pacer.lastShownNs = nowNs - pacer.periodNs;  // the next present may go straight up
+  pacer.idle = true;
+}
+
+}  // namespace vortiga

@@ -1,0 +1,88 @@
+// host/live: which sample a frame shows, and when it appears. Portable
+// arithmetic only, so it is tested without a window or a sound server.
+//
+// A frame shows the sound the listener hears at the moment the frame appears.
+// The sound server tells us, when asked, how long a sample takes from us to
+// the speaker (playback) or from the speaker's moment to us (capture); the
+// display tells us when the frame will be on the screen. Everything is in
+// samples of the stream, counted from the sample at which the stream began.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "analysis/frame_clock.h"
+
+namespace vortiga {
+
+// Microseconds of sound as samples at `rate`, rounded toward minus infinity.
+std::int64_t SamplesIn(std::int64_t microseconds, std::int64_t rate);
+
+// Playback: `written` samples went to the server, and a sample written now is
+// heard `latencyUs` from now. The one heard now is that much behind.
+std::int64_t HeardInPlayback(std::int64_t written, std::int64_t latencyUs, std::int64_t rate);
+
+// Capture: `read` samples came from the server, and the next one to read was
+// heard `latencyUs` ago. The server reports a negative latency for the
+// monitor of an output whose own latency is the longer: we then hold sound
+// the listener has not heard yet.
+std::int64_t HeardInCapture(std::int64_t read, std::int64_t latencyUs, std::int64_t rate);
+
+// The first sample of a frame that appears `leadUs` from now, when the sample
+// heard now is `heardNow`, shifted by the user's `offsetMs` (positive shows
+// later sound, for an output that plays late). While the sound stands still
+// (paused, or not yet started) the lead adds nothing.
+std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double offsetMs, bool moving,
+                              std::int64_t rate);
+
+// A frame needs LookAheadSamples(rate) from its first sample on. Live capture
+// holds sound up to `heldEnd` and nothing past it: the frame is drawn that
+// far behind at most.
+std::int64_t NoLaterThanHeld(std::int64_t first, std::int64_t heldEnd, std::int64_t rate);
+
+// Frames are made in increasing order of their first sample (the analysis
+// core lets go of what lies before): a clock that steps back a little, as a
+// latency estimate may, shows the same sound again instead.
+struct MonotonicFirst {
+  std::optional<std::int64_t> last;
+};
+std::int64_t NotBefore(MonotonicFirst& clock, std::int64_t first);
+
+// When each frame reaches the screen. Frames go out in slots of one period;
+// a frame that reaches the screen after its slot has ended is late, and the
+// next frame takes the next slot still ahead. When the display's vertical
+// sync paces us, presenting blocks until the slot; when it does not (a
+// virtual X server, or --fps), we sleep until the slot ourselves.
+struct FramePacer {
+  std::int64_t periodNs = 16'666'667;
+  bool vsync = false;            // presenting blocks until the display's next refresh
+  std::int64_t slotNs = 0;       // when the next frame is due on the screen
+  std::int64_t lastShownNs = 0;  // when the last one got there
+  std::int64_t shown = 0, late = 0;
+  std::int64_t quickPresents = 0;  // presents in a row that returned well before a refresh could pass
+  bool idle = false;               // the last slot passed with nothing new to show
+};
+
+// The period of `fps` frames a second, in nanoseconds.
+std::int64_t PeriodNs(FrameRate fps);
+
+FramePacer MakeFramePacer(FrameRate fps, bool vsync, std::int64_t nowNs);
+
+// How long until the frame now being made is on the screen.
+std::int64_t LeadNs(const FramePacer& pacer, std::int64_t nowNs);
+
+// How long to sleep before presenting it: zero under vertical sync.
+std::int64_t WaitNs(const FramePacer& pacer, std::int64_t nowNs);
+
+// The frame went out, and presenting returned at `shownNs`; returns whether
+// it was late. A vertical sync that never blocks (some virtual displays
+// accept it and ignore it) is noticed after a few frames and replaced by our
+// own sleeping.
+bool FrameShown(FramePacer& pacer, std::int64_t shownNs);
+
+// The slot passed with nothing new to show (paused, say), so nothing was
+// presented: the next frame takes the next slot after `nowNs` and is not
+// late for the wait.
+void SlotSkipped(FramePacer& pacer, std::int64_t nowNs);
+
+}  // namespace vortiga

@@ -1,0 +1,80 @@
+// The three live commands, each putting the parts together in the order
+// that reports the user's own mistakes first: the files (exit 2, as
+// `render`), then the module, the sound server, the source and the display.
+#include <algorithm>
+#include <optional>
+
+#include "host/host_error.h"
+#include "host/live/file_player.h"
+#include "host/live/frame_log.h"
+#include "host/live/live.h"
+#include "host/live/live_loop.h"
+#include "host/live/live_window.h"
+#include "host/live/play_list.h"
+#include "host/live/pulse_sources.h"
+#include "host/live/source_listener.h"
+#include "host/platform/module_loader.h"
+
+namespace vortiga {
+
+namespace {
+
+WindowOptions WindowFor(const LiveOptions& options, const std::string& title) {
+  return {title, options.size, options.fullscreen, options.display, !options.fps.has_value()};
+}
+
+LoopOptions LoopFor(const LiveOptions& options) {
+  return {options.size, options.background, options.fps, !options.quiet, options.stats};
+}
+
+void SayLineOnStderr(const std::string& line) { std::fprintf(stderr, "vortiga: %s\n", line.c_str()); }
+
+}  // namespace
+
+int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& options) {
+  const std::vector<std::string> files = ExpandPlayList(arguments);
+  if (files.empty()) throw HostError("give a sound file or a folder to play");
+  // Declared first, so the connection outlives the player whose stream it
+  // carries; made after the files are known to play.
+  std::optional<PulseConnection> pulse;
+  FilePlayer player(files, options.offsetMs, SayLineOnStderr);
+  const LoadedModule module = LoadModule(options.module);
+  FrameLog log(options.frameLog);
+  pulse.emplace("Vortiga");
+  LiveWindow window(WindowFor(options, player.Title()));
+  player.Start(*pulse);
+  return RunLiveLoop(player, window, module.queryModule()->drawFrame, log, LoopFor(options));
+}
+
+int ListenTo(const std::optional<std::string>& source, const LiveOptions& options) {
+  const LoadedModule module = LoadModule(options.module);
+  FrameLog log(options.frameLog);
+  PulseConnection pulse("Vortiga");
+  const CaptureSource found = FindCaptureSource(pulse, source ? *source : DefaultListenSource(pulse));
+  LiveWindow window(WindowFor(options, "Vortiga: listening to " + found.description));
+  SourceListener listener(pulse, found, options.offsetMs);
+  return RunLiveLoop(listener, window, module.queryModule()->drawFrame, log, LoopFor(options));
+}
+
+int PrintSources(std::FILE* out) {
+  PulseConnection pulse("Vortiga");
+  const std::vector<CaptureSource> sources = ListCaptureSources(pulse);
+  std::string listened;
+  try {
+    listened = DefaultListenSource(pulse);
+  } catch (const RunError&) {
+    // No default output: nothing to mark, the sources are still worth listing.
+  }
+  std::size_t width = 0;
+  for (const CaptureSource& source : sources) width = std::max(width, source.name.size());
+  for (const CaptureSource& source : sources) {
+    const bool isDefault = source.name == listened;
+    std::fprintf(out, "%s %-*s  %s%s\n", isDefault ? "*" : " ", int(width), source.name.c_str(),
+                 source.description.c_str(),
+                 isDefault ? "  (the default: what the default output plays)" : "");
+  }
+  if (sources.empty()) std::fprintf(out, "the sound server has no capture sources\n");
+  return 0;
+}
+
+}  // namespace vortiga

@@ -1,0 +1,49 @@
+// host/live: where the sound of a live window comes from. Two feeds share the
+// role: a play list played through the sound server (file_player.h), and a
+// capture source listened to (source_listener.h). Each keeps its own
+// analysis core and its own clock, and makes the snapshot of the frame the
+// loop is about to show; the loop does not know which one it drives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "analysis/host_snapshot.h"
+#include "host/live/live_keys.h"
+
+namespace vortiga {
+
+// Which sound a frame shows: the file of the play list (0 for a capture), and
+// the first sample of its waveform in that file (or since capture began).
+struct FrameStamp {
+  int file = 0;
+  std::int64_t first = 0;
+};
+
+class LiveFeed {
+ public:
+  virtual ~LiveFeed() = default;
+
+  // Moves the sound on: decodes and hands the server what it takes, or takes
+  // what the source captured. Throws RunError when the server or the source
+  // fails.
+  virtual void Pump() = 0;
+
+  // The snapshot of a frame that reaches the screen `leadUs` from now. False,
+  // leaving `out` alone, when it would show the same sound as the last one
+  // (paused, not started, past the end).
+  virtual bool NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) = 0;
+
+  virtual void Act(LiveAction action) = 0;
+
+  // Nothing more to show: the play list is over.
+  virtual bool Finished() const = 0;
+  // The exit status once finished.
+  virtual int ExitStatus() const = 0;
+
+  // What the window's title and status line say: the file or source shown.
+  virtual std::string Title() const = 0;
+  virtual std::string Status() = 0;
+};
+
+}  // namespace vortiga

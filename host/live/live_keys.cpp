@@ -1,0 +1,23 @@
+#include "host/live/live_keys.h"
+
+#include <array>
+
+namespace vortiga {
+
+std::span<const KeyHelp> KeyHelpLines() {
+  static constexpr std::array<KeyHelp, 10> kLines = {{
+      {"space", "pause, play"},
+      {"\u2190 \u2192", "5 s back, 5 s on"},
+      {"n  p", "next, previous file"},
+      {"\u2191 \u2193", "volume up, down"},
+      {"f  F11", "full screen, window"},
+      {"b", "next background: clear, fade, keep"},
+      {"h  ?", "this help, on and off"},
+      {"q  Esc", "quit"},
+      {"", ""},
+      {"", "seek, files and volume are for play; listen shows what it hears"},
+  }};
+  return kLines;
+}
+
+}  // namespace vortiga

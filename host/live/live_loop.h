@@ -1,0 +1,38 @@
+// host/live: the window's frame loop, the same for play and listen. Each
+// turn: the window's events (keys act on the window, the background, the
+// overlay or the feed), the feed moved on, then, when the feed has new sound
+// to show or the frame's size changed, one frame made through the frame
+// pipeline from the feed's snapshot, for the sample heard when that frame
+// will be on the screen, uploaded and presented in its slot.
+#pragma once
+
+#include <optional>
+
+#include "host/live/frame_log.h"
+#include "host/live/live_feed.h"
+#include "host/live/live_window.h"
+#include "host/render/background.h"
+#include "host/render/frame_pipeline.h"
+
+namespace vortiga {
+
+struct LoopOptions {
+  std::optional<FrameSize> size;  // fixed, else the window's
+  Background background = Background::Fade;
+  std::optional<int> fps;  // fixed, else the display's refresh (60 when it does not say)
+  bool statusLine = true;
+  bool stats = false;
+};
+
+// Runs until the window closes (0), the feed finishes (its exit status), or
+// the feed throws RunError.
+int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
+                const LoopOptions& options);
+
+// The display's refresh rate as the frame rate, or `fps` when fixed.
+FrameRate LiveFrameRate(std::optional<int> fps, int refreshRate);
+
+// clear, fade, keep, clear, ...
+Background NextBackground(Background background);
+
+}  // namespace vortiga

@@ -1,0 +1,196 @@
+#include "host/live/live_window.h"
+
+#include "host/host_error.h"
+#include "host/live/overlay.h"
+
+namespace vortiga {
+
+namespace {
+
+LiveAction ActionFor(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_q:
+    case SDLK_ESCAPE:
+      return LiveAction::Quit;
+    case SDLK_SPACE:
+      return LiveAction::Pause;
+    case SDLK_LEFT:
+      return LiveAction::SeekBack;
+    case SDLK_RIGHT:
+      return LiveAction::SeekForward;
+    case SDLK_n:
+      return LiveAction::NextFile;
+    case SDLK_p:
+      return LiveAction::PreviousFile;
+    case SDLK_f:
+    case SDLK_F11:
+      return LiveAction::Fullscreen;
+    case SDLK_b:
+      return LiveAction::NextBackground;
+    case SDLK_UP:
+      return LiveAction::VolumeUp;
+    case SDLK_DOWN:
+      return LiveAction::VolumeDown;
+    case SDLK_h:
+    case SDLK_QUESTION:
+      return LiveAction::Help;
+    case SDLK_SLASH:  // '?' on layouts where it is shift and slash
+      return (key.mod & KMOD_SHIFT) ? LiveAction::Help : LiveAction::None;
+    default:
+      return LiveAction::None;
+  }
+}
+
+}  // namespace
+
+LiveWindow::LiveWindow(const WindowOptions& options) {
+  // Nearest-pixel scaling: a frame shown at its own size is its pixels exactly.
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw RunError(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  int display = 0;
+  if (options.display) {
+    const int displays = SDL_GetNumVideoDisplays();
+    if (*options.display < 0 || *options.display >= displays) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw HostError("--display " + std::to_string(*options.display) + " is not there: displays are 0 to " +
+                      std::to_string(displays - 1));
+    }
+    display = *options.display;
+  }
+  FrameSize size = options.size.value_or(kDefaultWindow);
+  SDL_Rect usable;
+  if (!options.size && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+    size.width = std::min(size.width, usable.w);
+    size.height = std::min(size.height, usable.h);
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(options.title.c_str(), int(SDL_WINDOWPOS_CENTERED_DISPLAY(unsigned(display))),
+                             int(SDL_WINDOWPOS_CENTERED_DISPLAY(unsigned(display))), size.width, size.height,
+                             flags);
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw RunError("cannot open a window: " + why);
+  }
+  const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    const std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw RunError("cannot draw in a window: " + why);
+  }
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) {
+    vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (info.max_texture_width > 0) largest_ = {info.max_texture_width, info.max_texture_height};
+  }
+}
+
+LiveWindow::~LiveWindow() {
+  if (texture_) SDL_DestroyTexture(texture_);
+  SDL_DestroyRenderer(renderer_);
+  SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+FrameSize LiveWindow::OutputSize() const {
+  int width = 0, height = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return {0, 0};
+  return {width, height};
+}
+
+float LiveWindow::PixelScale() const {
+  int points = 0, height = 0;
+  SDL_GetWindowSize(window_, &points, &height);
+  const FrameSize pixels = OutputSize();
+  return points > 0 && pixels.width > 0 ? float(pixels.width) / float(points) : 1.0f;
+}
+
+int LiveWindow::RefreshRate() const {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
+  return mode.refresh_rate;
+}
+
+void LiveWindow::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
+
+void LiveWindow::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+WindowEvents LiveWindow::Poll() {
+  WindowEvents events;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT:
+        events.quit = true;
+        break;
+      case SDL_KEYDOWN: {
+        const LiveAction action = ActionFor(event.key.keysym);
+        if (action == LiveAction::Quit) {
+          events.quit = true;
+        } else if (action != LiveAction::None) {
+          events.actions.push_back(action);
+        }
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) events.quit = true;
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+            event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_RESTORED ||
+            event.window.event == SDL_WINDOWEVENT_MOVED ||
+            event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+          events.changed = true;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        events.changed = true;
+        break;
+      default:
+        break;
+    }
+  }
+  return events;
+}
+
+void LiveWindow::Upload(const FramePipeline& pipeline) {
+  const FrameSize size = pipeline.size;
+  if (size.width <= 0 || size.height <= 0) return;
+  if (!texture_ || textureSize_.width != size.width || textureSize_.height != size.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    // 0x00RRGGBB words, as the module draws them; the top byte is not looked at.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, size.width,
+                                 size.height);
+    if (!texture_) throw RunError(std::string("cannot make a texture for the frame: ") + SDL_GetError());
+    textureSize_ = size;
+  }
+  SDL_UpdateTexture(texture_, nullptr, pipeline.pixels.data(), size.width * 4);
+}
+
+void LiveWindow::Present(Overlay* overlay) {
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  const FrameSize output = OutputSize();
+  if (texture_) {
+    const Placement at = FitFrame(textureSize_, output);
+    const SDL_Rect where{at.x, at.y, at.width, at.height};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &where);
+  }
+  if (overlay) overlay->Draw(renderer_, output, PixelScale());
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace vortiga

@@ -1,0 +1,54 @@
+// host/live: one capture stream of two float channels from a source: the
+// monitor of an output, or an input. What arrives on libpulse's thread waits
+// here until the loop takes it. The stream never follows its source to
+// another one: a source that vanishes ends the capture, and listen with it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/live/pulse_connection.h"
+#include "host/live/pulse_sources.h"
+
+namespace vortiga {
+
+class PulseCapture {
+ public:
+  // Captures at the source's own rate (48 kHz when it is outside what the
+  // analysis takes). Throws RunError when the server refuses or goes away.
+  PulseCapture(const PulseConnection& connection, const CaptureSource& source);
+  ~PulseCapture();
+  PulseCapture(const PulseCapture&) = delete;
+  PulseCapture& operator=(const PulseCapture&) = delete;
+
+  std::int64_t Rate() const { return rate_; }
+
+  // Appends the stereo frames that arrived since the last call to `out`
+  // (interleaved) and returns how many.
+  std::size_t Take(std::vector<float>& out);
+  // Stereo frames taken so far.
+  std::int64_t Taken() const { return taken_; }
+  // The frame heard now, counted like Taken(): the frames the server handed
+  // over, plus how long ago the next one was heard as the server reports it
+  // (negative for a monitor holding sound its output has not played yet).
+  // Empty until the server has reported a latency.
+  std::optional<std::int64_t> Heard();
+
+  // Throws RunError when the server or the source went away.
+  void ThrowIfFailed();
+
+ private:
+  void CheckState() const;  // with the lock held
+  static void StateChanged(pa_stream*, void* self);
+  static void Readable(pa_stream*, std::size_t, void* self);
+
+  const PulseConnection& connection_;
+  std::string sourceName_;
+  pa_stream* stream_ = nullptr;
+  std::int64_t rate_ = 0;
+  std::vector<float> arrived_;  // filled on libpulse's thread, under the lock
+  std::int64_t taken_ = 0;
+};
+
+}  // namespace vortiga

@@ -1,0 +1,57 @@
+#include "host/live/source_listener.h"
+
+#include <algorithm>
+
+#include "analysis/frame_clock.h"
+
+namespace vortiga {
+
+SourceListener::SourceListener(const PulseConnection& connection, CaptureSource source, double offsetMs)
+    : source_(std::move(source)), offsetMs_(offsetMs), capture_(connection, source_) {
+  maker_ = MakeSnapshotMaker(capture_.Rate());
+}
+
+void SourceListener::Pump() {
+  capture_.ThrowIfFailed();
+  arrived_.clear();
+  capture_.Take(arrived_);
+  // Paused, the sound goes by unseen; the analysis starts afresh on resuming.
+  if (!paused_) PushInterleaved(maker_, std::span<const float>(arrived_), 2);
+}
+
+bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) {
+  if (paused_) return false;
+  const std::int64_t rate = capture_.Rate();
+  const std::int64_t held = HeldEnd(maker_);
+  const std::int64_t heard = capture_.Heard().value_or(held);
+  std::int64_t first = ShownFirstSample(heard, leadUs, offsetMs_, true, rate);
+  first = NoLaterThanHeld(first, held, rate);
+  if (first < restartedAt_) return false;  // not enough sound yet for a frame
+  if (clock_.last && first <= *clock_.last) return false;
+  first = NotBefore(clock_, first);
+  if (!MakeSnapshot(maker_, first, SnapshotTimeMs(first, rate), out)) return false;
+  stamp = {0, first};
+  return true;
+}
+
+void SourceListener::Act(LiveAction action) {
+  if (action != LiveAction::Pause) return;  // nothing to seek, skip or turn up in what we only hear
+  paused_ = !paused_;
+  if (!paused_) {
+    restartedAt_ = capture_.Taken();
+    RestartAt(maker_, restartedAt_);
+    clock_ = {};
+  }
+}
+
+std::string SourceListener::Title() const {
+  return "Vortiga: listening to " + (source_.description.empty() ? source_.name : source_.description);
+}
+
+std::string SourceListener::Status() {
+  std::string status = "listening to " + source_.description + "  (" + source_.name + ")";
+  if (paused_) status += "   paused";
+  return status;
+}
+
+}  // namespace vortiga

@@ -1,0 +1,44 @@
+// host/live: `vortiga listen`: whatever a capture source hears, shown as it
+// is heard. Captured sound goes straight into the analysis core; a frame
+// shows the sample heard when it appears, or, when that sound has not reached
+// us yet, the newest sample the analysis can make a frame of (a frame needs
+// LookAheadSamples from its first sample on). A monitor usually hands us
+// sound before its output plays it, and then the frame is on time.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "analysis/snapshot_maker.h"
+#include "host/live/live_clock.h"
+#include "host/live/live_feed.h"
+#include "host/live/pulse_capture.h"
+#include "host/live/pulse_sources.h"
+
+namespace vortiga {
+
+class SourceListener final : public LiveFeed {
+ public:
+  // Throws RunError when the server will not capture from `source`.
+  SourceListener(const PulseConnection& connection, CaptureSource source, double offsetMs);
+
+  void Pump() override;
+  bool NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) override;
+  void Act(LiveAction action) override;
+  bool Finished() const override { return false; }
+  int ExitStatus() const override { return 0; }
+  std::string Title() const override;
+  std::string Status() override;
+
+ private:
+  CaptureSource source_;
+  double offsetMs_;
+  PulseCapture capture_;
+  SnapshotMaker maker_;
+  std::int64_t restartedAt_ = 0;  // the first sample the analysis holds since the last pause
+  std::vector<float> arrived_;
+  MonotonicFirst clock_;
+  bool paused_ = false;
+};
+
+}  // namespace vortiga
