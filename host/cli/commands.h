@@ -35,5 +35,9 @@ Command AddSnapshotCommand(CLI::App& tool);
 Command AddPictureCommand(CLI::App& tool);
 Command AddRenderCommand(CLI::App& tool);
 Command AddDemoTrackCommand(CLI::App& tool);
+// Native only: the live window (SDL2) and the sound server (libpulse).
+Command AddPlayCommand(CLI::App& tool);
+Command AddListenCommand(CLI::App& tool);
+Command AddSourcesCommand(CLI::App& tool);
 
 }  // namespace vortiga

@@ -24,6 +24,9 @@ constexpr AddCommand kCommands[] = {
 #if defined(VORTIGA_HAVE_RENDER)
     AddPictureCommand, AddRenderCommand, AddDemoTrackCommand,
 #endif
+#if defined(VORTIGA_HAVE_LIVE)
+    AddPlayCommand,    AddListenCommand, AddSourcesCommand,
+#endif
 };
 
 constexpr int kUsageOrInputError = 2;

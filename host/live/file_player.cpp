@@ -91,6 +91,7 @@ void FilePlayer::StartAt(std::int64_t sample) {
       return;
   }
   streamStart_ = sample;
+  smoother_ = {};
   clock_ = {};
   last_.reset();
   stream_ = std::make_unique<PulsePlayback>(*connection_, rate, volume_, paused_,
@@ -159,7 +160,9 @@ std::int64_t FilePlayer::HeardSample() { return streamStart_ + stream_->Heard();
 bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) {
   if (!source_) return false;
   const std::int64_t rate = source_->rate;
-  std::int64_t first = ShownFirstSample(HeardSample(), leadUs, offsetMs_, stream_->Moving(), rate);
+  const bool moving = stream_->Moving();
+  const std::int64_t heard = SmoothHeard(smoother_, HeardSample(), NowNs(), moving, rate);
+  std::int64_t first = ShownFirstSample(heard, leadUs, offsetMs_, moving, rate);
   first = NotBefore(clock_, std::max(first, streamStart_));
   // Past the end there is no frame, as in `render`.
   if (first >= source_->frames) return false;

@@ -68,6 +68,7 @@ class FilePlayer final : public LiveFeed {
   std::vector<float> pending_;    // decoded, not yet taken by the server: interleaved stereo
   bool decodedAll_ = false;
   std::vector<float> left_, right_;
+  HeardSmoother smoother_;
   MonotonicFirst clock_;
   std::optional<FrameStamp> last_;
 

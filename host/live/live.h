@@ -11,15 +11,16 @@
 //
 // The clock (live_clock.h). Each frame shows the sample the listener hears at
 // the moment the frame reaches the screen:
-//   play:   p = written - latency + lead + offset
-//   listen: p = min(taken + latency + lead + offset, held - look-ahead)
+//   play:   p = written - latency + lead - offset
+//   listen: p = min(taken + latency + lead - offset, held - look-ahead)
 // where `written`/`taken` are the samples handed to or from the sound server,
 // `latency` is what the server reports for the stream when asked
 // (pa_stream_get_latency: its buffer, the device's latency and the transport;
 // for a monitor, negative when we hold sound not yet played), `lead` is the
 // time until the frame is on the screen (the next slot of the frame pacer:
 // the display's refresh under vertical sync, or --fps), `offset` is --offset
-// MS for outputs that lie about their latency (Bluetooth), and `look-ahead` is
+// MS, which holds the picture back for outputs that play later than they
+// report (Bluetooth), and `look-ahead` is
 // what the analysis needs past a frame's first sample (LookAheadSamples, 24 ms
 // at 48 kHz): a capture can show no sound newer than that. Frames never go
 // back in time, and a frame is only made when p moved on (pause freezes it).

@@ -1,7 +1,9 @@
 #include "host/live/live_clock.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 
 #include "analysis/snapshot_maker.h"
 
@@ -10,9 +12,6 @@ namespace vortiga {
 namespace {
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
-// Presents that return this soon after the last one, this many times in a
-// row, were not held to the display's refresh.
-constexpr std::int64_t kQuickPresentsBeforePacing = 8;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
@@ -20,6 +19,12 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 }  // namespace
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::int64_t SamplesIn(std::int64_t microseconds, std::int64_t rate) {
   // Split like FrameFirstSample so an hour of microseconds at 768 kHz stays in 64 bits.
@@ -36,10 +41,22 @@ std::int64_t HeardInCapture(std::int64_t read, std::int64_t latencyUs, std::int6
   return read + SamplesIn(latencyUs, rate);
 }
 
+std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64_t nowNs, bool moving,
+                         std::int64_t rate) {
+  if (smoother.estimate && moving) {
+    const std::int64_t predicted = *smoother.estimate + SamplesIn((nowNs - smoother.atNs) / 1000, rate);
+    const std::int64_t error = heard - predicted;
+    if (std::abs(error) * 1000 <= kSnapMs * rate) heard = predicted + error / kSmoothingShare;
+  }
+  smoother.estimate = heard;
+  smoother.atNs = nowNs;
+  return heard;
+}
+
 std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double offsetMs, bool moving,
                               std::int64_t rate) {
   const std::int64_t offsetUs = std::llround(offsetMs * 1000.0);
-  return heardNow + SamplesIn((moving ? std::max<std::int64_t>(0, leadUs) : 0) + offsetUs, rate);
+  return heardNow + SamplesIn((moving ? std::max<std::int64_t>(0, leadUs) : 0) - offsetUs, rate);
 }
 
 std::int64_t NoLaterThanHeld(std::int64_t first, std::int64_t heldEnd, std::int64_t rate) {
@@ -63,23 +80,29 @@ FramePacer MakeFramePacer(FrameRate fps, bool vsync, std::int64_t nowNs) {
   return pacer;
 }
 
+std::int64_t LatchNs(const FramePacer& pacer, std::int64_t nowNs) {
+  const std::int64_t budget = std::min(pacer.workNs + kLatchMarginNs, pacer.periodNs * 3 / 4);
+  return std::max<std::int64_t>(0, pacer.slotNs - budget - nowNs);
+}
+
 std::int64_t LeadNs(const FramePacer& pacer, std::int64_t nowNs) {
-  // Under vertical sync the frame goes up at the refresh after the last one.
-  const std::int64_t due = pacer.vsync ? pacer.lastShownNs + pacer.periodNs : pacer.slotNs;
-  return std::max<std::int64_t>(0, due - nowNs);
+  return std::max<std::int64_t>(0, pacer.slotNs - nowNs);
+}
+
+void FrameMade(FramePacer& pacer, std::int64_t workNs) {
+  pacer.workNs = std::max(workNs, pacer.workNs - pacer.workNs / 16);
 }
 
 std::int64_t WaitNs(const FramePacer& pacer, std::int64_t nowNs) {
   return pacer.vsync ? 0 : std::max<std::int64_t>(0, pacer.slotNs - nowNs);
 }
 
-bool FrameShown(FramePacer& pacer, std::int64_t shownNs) {
+bool FrameShown(FramePacer& pacer, std::int64_t presentedNs, std::int64_t shownNs) {
   bool late = false;
   if (pacer.vsync) {
-    const std::int64_t since = shownNs - pacer.lastShownNs;
     // A refresh passed with no frame of ours: the frame that came after it is late.
-    late = pacer.shown > 0 && !pacer.idle && since * 2 > pacer.periodNs * 3;
-    pacer.quickPresents = since * 2 < pacer.periodNs ? pacer.quickPresents + 1 : 0;
+    late = pacer.shown > 0 && !pacer.idle && (shownNs - pacer.lastShownNs) * 2 > pacer.periodNs * 3;
+    pacer.quickPresents = shownNs - presentedNs < kQuickPresentNs ? pacer.quickPresents + 1 : 0;
     if (pacer.quickPresents >= kQuickPresentsBeforePacing) pacer.vsync = false;
     pacer.slotNs = shownNs + pacer.periodNs;
   } else {
@@ -98,7 +121,6 @@ bool FrameShown(FramePacer& pacer, std::int64_t shownNs) {
 
 void SlotSkipped(FramePacer& pacer, std::int64_t nowNs) {
   if (pacer.slotNs <= nowNs) pacer.slotNs += ((nowNs - pacer.slotNs) / pacer.periodNs + 1) * pacer.periodNs;
-  if (pacer.vsync) pacer.lastShownNs = nowNs - pacer.periodNs;  // the next present may go straight up
   pacer.idle = true;
 }
 

@@ -15,6 +15,9 @@
 
 namespace vortiga {
 
+// The steady clock every time here is read on, in nanoseconds.
+std::int64_t NowNs();
+
 // Microseconds of sound as samples at `rate`, rounded toward minus infinity.
 std::int64_t SamplesIn(std::int64_t microseconds, std::int64_t rate);
 
@@ -28,10 +31,29 @@ std::int64_t HeardInPlayback(std::int64_t written, std::int64_t latencyUs, std::
 // the listener has not heard yet.
 std::int64_t HeardInCapture(std::int64_t read, std::int64_t latencyUs, std::int64_t rate);
 
+// The sound server reports where the stream is every so often, and libpulse
+// interpolates in between; each new report moves the reading by a few
+// milliseconds either way. Frames want a clock that moves on by the same
+// number of samples each frame, so the reading is smoothed: the estimate runs
+// on at the stream's rate by the wall clock and is drawn a little toward each
+// reading; a reading far off (a stall, a stream run dry) is taken as it is.
+struct HeardSmoother {
+  std::optional<std::int64_t> estimate;
+  std::int64_t atNs = 0;
+};
+inline constexpr std::int64_t kSmoothingShare = 8;  // each reading pulls the estimate an eighth of the way
+inline constexpr std::int64_t kSnapMs = 40;         // readings further off than this are taken as they are
+
+// The smoothed sample heard at `nowNs`, given the server's reading `heard`;
+// while the sound stands still the reading is the clock.
+std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64_t nowNs, bool moving,
+                         std::int64_t rate);
+
 // The first sample of a frame that appears `leadUs` from now, when the sample
-// heard now is `heardNow`, shifted by the user's `offsetMs` (positive shows
-// later sound, for an output that plays late). While the sound stands still
-// (paused, or not yet started) the lead adds nothing.
+// heard now is `heardNow`, less the user's `offsetMs`: a positive offset
+// holds the picture back, for an output that plays later than it reports
+// (Bluetooth). While the sound stands still (paused, or not yet started) the
+// lead adds nothing.
 std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double offsetMs, bool moving,
                               std::int64_t rate);
 
@@ -50,35 +72,53 @@ std::int64_t NotBefore(MonotonicFirst& clock, std::int64_t first);
 
 // When each frame reaches the screen. Frames go out in slots of one period;
 // a frame that reaches the screen after its slot has ended is late, and the
-// next frame takes the next slot still ahead. When the display's vertical
-// sync paces us, presenting blocks until the slot; when it does not (a
-// virtual X server, or --fps), we sleep until the slot ourselves.
+// next frame takes the next slot still ahead. Under the display's vertical
+// sync presenting blocks until a refresh, and the slot is the refresh after
+// the last one; without it (--fps, or a virtual display that ignores it) we
+// sleep until the slot ourselves and present then.
+//
+// Either way a frame is made as late as it can be: we sleep until its slot
+// less what making one takes (the slowest of the last few, plus a margin),
+// read the clock, make it and present it. Some drivers show a frame when it
+// is presented and then wait for the refresh, others show it at the refresh;
+// made just before the refresh, the frame is on time for both.
 struct FramePacer {
   std::int64_t periodNs = 16'666'667;
-  bool vsync = false;            // presenting blocks until the display's next refresh
-  std::int64_t slotNs = 0;       // when the next frame is due on the screen
-  std::int64_t lastShownNs = 0;  // when the last one got there
+  bool vsync = false;       // presenting waits for the display's refresh
+  std::int64_t slotNs = 0;  // when the next frame is due on the screen
+  std::int64_t workNs = 0;  // what making a frame takes, the slowest of late, fading
+  std::int64_t lastShownNs = 0;
   std::int64_t shown = 0, late = 0;
-  std::int64_t quickPresents = 0;  // presents in a row that returned well before a refresh could pass
+  std::int64_t quickPresents = 0;  // presents in a row that did not wait for a refresh
   bool idle = false;               // the last slot passed with nothing new to show
 };
+
+inline constexpr std::int64_t kLatchMarginNs = 3'000'000;
+inline constexpr std::int64_t kQuickPresentNs = 1'000'000;  // a present that waited less did not wait
+inline constexpr std::int64_t kQuickPresentsBeforePacing = 8;
 
 // The period of `fps` frames a second, in nanoseconds.
 std::int64_t PeriodNs(FrameRate fps);
 
 FramePacer MakeFramePacer(FrameRate fps, bool vsync, std::int64_t nowNs);
 
+// How long to sleep before making the next frame.
+std::int64_t LatchNs(const FramePacer& pacer, std::int64_t nowNs);
+
 // How long until the frame now being made is on the screen.
 std::int64_t LeadNs(const FramePacer& pacer, std::int64_t nowNs);
 
-// How long to sleep before presenting it: zero under vertical sync.
+// Making a frame took `workNs` (snapshot, drawing, upload).
+void FrameMade(FramePacer& pacer, std::int64_t workNs);
+
+// How long to sleep, once the frame is made, before presenting it: zero under
+// vertical sync.
 std::int64_t WaitNs(const FramePacer& pacer, std::int64_t nowNs);
 
-// The frame went out, and presenting returned at `shownNs`; returns whether
-// it was late. A vertical sync that never blocks (some virtual displays
-// accept it and ignore it) is noticed after a few frames and replaced by our
-// own sleeping.
-bool FrameShown(FramePacer& pacer, std::int64_t shownNs);
+// The frame was presented at `presentedNs` and presenting returned at
+// `shownNs`; returns whether it was late. A vertical sync that never waits
+// is noticed after a few frames and replaced by our own sleeping.
+bool FrameShown(FramePacer& pacer, std::int64_t presentedNs, std::int64_t shownNs);
 
 // The slot passed with nothing new to show (paused, say), so nothing was
 // presented: the next frame takes the next slot after `nowNs` and is not

@@ -13,12 +13,6 @@ namespace {
 
 constexpr int kUnknownRefreshFps = 60;
 
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 void SleepNs(std::int64_t ns) {
   if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
@@ -111,8 +105,11 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
     const bool resized = !SameSize(size, pipeline.size);
     if (resized) ResizeFrames(pipeline, size);
 
+    // Made as late as it can be, so the sound it shows is the newest.
+    SleepNs(LatchNs(pacer, NowNs()));
+    const std::int64_t made = NowNs();
     const std::int64_t cpu0 = ThreadCpuNs();
-    const bool fresh = feed.NextSnapshot(LeadNs(pacer, NowNs()) / 1000, snapshot, stamp);
+    const bool fresh = feed.NextSnapshot(LeadNs(pacer, made) / 1000, snapshot, stamp);
     haveSnapshot = haveSnapshot || fresh;
     bool drawn = false;
     // A new size starts from black, and shows the same sound again on it.
@@ -128,6 +125,7 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
       stats.backgroundNs += cpu2 - cpu1;
       stats.drawNs += cpu3 - cpu2;
       stats.uploadNs += cpu4 - cpu3;
+      FrameMade(pacer, NowNs() - made);
       drawn = true;
     }
 
@@ -136,9 +134,10 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
     if (overlay.Tick(now) || drawn || resized || events.changed) {
       SleepNs(WaitNs(pacer, NowNs()));
       const std::int64_t cpu5 = ThreadCpuNs();
+      const std::int64_t presented = NowNs();
       window.Present(&overlay);
       const std::int64_t shown = NowNs();
-      const bool late = FrameShown(pacer, shown);
+      const bool late = FrameShown(pacer, presented, shown);
       if (drawn) {
         stats.presentNs += ThreadCpuNs() - cpu5;
         ++stats.frames;

@@ -30,8 +30,9 @@ PulseCapture::PulseCapture(const PulseConnection& connection, const CaptureSourc
   buffer.maxlength = std::uint32_t(-1);
   buffer.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUs, &spec));
   buffer.tlength = buffer.prebuf = buffer.minreq = std::uint32_t(-1);
-  const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+  const auto flags =
+      pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC |
+                        PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
   if (pa_stream_connect_record(stream_, source.name.c_str(), &buffer, flags) < 0) {
     const std::string why = connection_.LastError();
     pa_stream_unref(stream_);

@@ -39,8 +39,9 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
   buffer.prebuf = std::uint32_t(-1);
   buffer.minreq = std::uint32_t(-1);
   buffer.fragsize = std::uint32_t(-1);
-  const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                       PA_STREAM_ADJUST_LATENCY | (corked ? PA_STREAM_START_CORKED : 0));
+  const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC |
+                                       PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
+                                       (corked ? PA_STREAM_START_CORKED : 0));
   const pa_cvolume volume = Volume(volumePercent.value_or(100));
   if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, volumePercent ? &volume : nullptr,
                                  nullptr) < 0) {
@@ -106,11 +107,19 @@ std::optional<std::int64_t> PulsePlayback::LatencyUs() {
 }
 
 std::int64_t PulsePlayback::Heard() {
-  const std::optional<std::int64_t> latency = LatencyUs();
-  if (!latency) return 0;
+  PulseLock lock(connection_);
+  // Not started yet, or run dry: the sound stands where it stopped, whatever
+  // the interpolation between the server's reports makes of it.
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+  if (!timing || !timing->playing) return heard_;
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &latency, &negative) < 0) return heard_;
+  const std::int64_t heard =
+      HeardInPlayback(written_, negative ? -std::int64_t(latency) : std::int64_t(latency), rate_);
   // Ahead of what was written is nothing to hear; behind the start, nothing yet.
-  const std::int64_t heard = HeardInPlayback(written_, *latency, rate_);
-  return heard < 0 ? 0 : heard > written_ ? written_ : heard;
+  heard_ = heard < 0 ? 0 : heard > written_ ? written_ : heard;
+  return heard_;
 }
 
 bool PulsePlayback::Moving() {

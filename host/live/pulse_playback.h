@@ -31,7 +31,7 @@ class PulsePlayback {
   std::int64_t Written() const { return written_; }
 
   // The stream's sample heard now, from the server's latency; 0 until the
-  // server has reported it.
+  // server has reported it, and still while the stream is not playing.
   std::int64_t Heard();
   // Whether sound is coming out: started, not paused, not run dry.
   bool Moving();
@@ -56,6 +56,7 @@ class PulsePlayback {
   pa_stream* stream_ = nullptr;
   std::int64_t rate_;
   std::int64_t written_ = 0;
+  std::int64_t heard_ = 0;
   bool corked_;
   bool draining_ = false, drained_ = false;
 };

@@ -23,7 +23,7 @@ bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameS
   if (paused_) return false;
   const std::int64_t rate = capture_.Rate();
   const std::int64_t held = HeldEnd(maker_);
-  const std::int64_t heard = capture_.Heard().value_or(held);
+  const std::int64_t heard = SmoothHeard(smoother_, capture_.Heard().value_or(held), NowNs(), true, rate);
   std::int64_t first = ShownFirstSample(heard, leadUs, offsetMs_, true, rate);
   first = NoLaterThanHeld(first, held, rate);
   if (first < restartedAt_) return false;  // not enough sound yet for a frame
@@ -40,6 +40,7 @@ void SourceListener::Act(LiveAction action) {
   if (!paused_) {
     restartedAt_ = capture_.Taken();
     RestartAt(maker_, restartedAt_);
+    smoother_ = {};
     clock_ = {};
   }
 }

@@ -37,6 +37,7 @@ class SourceListener final : public LiveFeed {
   SnapshotMaker maker_;
   std::int64_t restartedAt_ = 0;  // the first sample the analysis holds since the last pause
   std::vector<float> arrived_;
+  HeardSmoother smoother_;
   MonotonicFirst clock_;
   bool paused_ = false;
 };

@@ -1,0 +1,32 @@
+// `vortiga play FILE... | FOLDER`: the files, in order, through the sound
+// server, the visualization in a window in step with them (host/live).
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/cli/commands.h"
+#include "host/cli/live_cli.h"
+#include "host/live/live.h"
+
+namespace vortiga {
+
+namespace {
+
+struct PlayOptions {
+  std::vector<std::string> files;
+  LiveCliOptions live;
+};
+
+}  // namespace
+
+Command AddPlayCommand(CLI::App& tool) {
+  auto options = std::make_shared<PlayOptions>();
+  auto* play = tool.add_subcommand(
+      "play", "Play sound files, or a folder of them, and show the visualization in a window in step.");
+  play->add_option("files", options->files, "Sound files, or folders of them, played in order")->required();
+  AddLiveOptions(*play, options->live);
+  return {play, [options] { return PlayFiles(options->files, ToLiveOptions(options->live)); }};
+}
+
+}  // namespace vortiga

@@ -1,0 +1,463 @@
+"""The real parts the live window runs among, started privately for one test
+class: an X server (Xvfb, on a display number it picks itself) and a sound
+server (pulseaudio with a null output, on a socket in a temporary folder),
+so tests run as root and side by side without meeting. Also: pictures off
+the screen (xwd), the offline frame for a sample (`vortiga render` and
+`vortiga frame`), sound files, and a recording of screen and sound in one
+ffmpeg process for the sync measurement (shared with bench/live-bench)."""
+import math
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import wave
+
+NATIVE = os.environ.get("VORTIGA_NATIVE_DIR", "build/native")
+TOOL = os.path.join(NATIVE, "vortiga")
+CLOSE_WINDOW = os.environ.get("VORTIGA_CLOSE_WINDOW", os.path.join(NATIVE, "tests", "live", "close_window"))
+
+
+def wait_for(predicate, timeout, what, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out after %.1f s waiting for %s" % (timeout, what))
+        time.sleep(interval)
+
+
+class Servers:
+    """Xvfb and pulseaudio for one test class; `stop` ends both and removes their files."""
+
+    def __init__(self, screen="1280x800"):
+        self.dir = tempfile.mkdtemp(prefix="vortiga-live-")
+        self.screen = screen
+        self.xvfb = self.pulse = None
+        try:
+            self._start_xvfb()
+            self._start_pulse()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _start_xvfb(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten", "tcp",
+             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.dir, "xvfb.log"), "w"))
+        os.close(write)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n"):
+            if time.monotonic() > deadline or self.xvfb.poll() is not None:
+                raise AssertionError("Xvfb did not start: " + open(os.path.join(self.dir, "xvfb.log")).read())
+            ready, _, _ = select.select([read], [], [], 0.5)
+            if ready:
+                chunk = os.read(read, 16)
+                if not chunk:
+                    break
+                number += chunk
+        os.close(read)
+        self.display = ":" + number.decode().strip()
+
+    def _start_pulse(self):
+        self.socket = os.path.join(self.dir, "pulse", "native")
+        os.makedirs(os.path.dirname(self.socket))
+        self.pulse_env = {
+            "HOME": self.dir,
+            "XDG_RUNTIME_DIR": os.path.join(self.dir, "pulse"),
+            "PULSE_RUNTIME_PATH": os.path.join(self.dir, "pulse"),
+            "PULSE_STATE_PATH": os.path.join(self.dir, "pulse-state"),
+            "PULSE_SERVER": "unix:" + self.socket,
+        }
+        self.start_pulse()
+
+    def start_pulse(self):
+        """(Re)starts the sound server: a null output `out`, the default, whose monitor is `out.monitor`."""
+        env = dict(os.environ, **self.pulse_env)
+        env.pop("DISPLAY", None)  # no X11 bell or session modules
+        self.pulse = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error",
+             "-L", "module-null-sink sink_name=out sink_properties=device.description=Null_Output",
+             "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
+            env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.dir, "pulse.log"), "a"))
+        wait_for(lambda: self.pulse.poll() is not None or self.pactl_ok("info"), 20, "pulseaudio to answer")
+        if self.pulse.poll() is not None:
+            raise AssertionError("pulseaudio did not start: " + open(os.path.join(self.dir, "pulse.log")).read())
+
+    def stop_pulse(self, sig=signal.SIGTERM):
+        if self.pulse and self.pulse.poll() is None:
+            self.pulse.send_signal(sig)
+            try:
+                self.pulse.wait(10)
+            except subprocess.TimeoutExpired:
+                self.pulse.kill()
+                self.pulse.wait()
+
+    def stop(self):
+        self.stop_pulse()
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.terminate()
+            try:
+                self.xvfb.wait(10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+                self.xvfb.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def env(self, **changes):
+        env = dict(os.environ, DISPLAY=self.display, **self.pulse_env)
+        env.pop("WAYLAND_DISPLAY", None)
+        for key, value in changes.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        return env
+
+    def run(self, *command, **kwargs):
+        return subprocess.run(list(command), env=self.env(), capture_output=True, text=True, **kwargs)
+
+    def pactl_ok(self, *args):
+        return self.run("pactl", *args).returncode == 0
+
+    def pactl(self, *args):
+        result = self.run("pactl", *args)
+        if result.returncode != 0:
+            raise AssertionError("pactl %s: %s" % (" ".join(args), result.stderr))
+        return result.stdout
+
+
+class Window:
+    """The tool running with a window: its process, its X window and its frame log."""
+
+    def __init__(self, servers, command, *args, env=None):
+        self.servers = servers
+        self.log_path = os.path.join(servers.dir, "frames-%d.log" % time.monotonic_ns())
+        self.stdout_path = self.log_path + ".out"
+        self.stderr_path = self.log_path + ".err"
+        self.process = subprocess.Popen([TOOL, command, *args, "--frame-log", self.log_path],
+                                        env=env or servers.env(), stdout=open(self.stdout_path, "w"),
+                                        stderr=open(self.stderr_path, "w"))
+        self.id = None
+
+    def find(self, timeout=15):
+        def search():
+            if self.process.poll() is not None:
+                raise AssertionError("the tool ended (%d): %s" % (self.process.returncode, self.stderr()))
+            result = self.servers.run("xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid))
+            ids = result.stdout.split()
+            return ids[0] if ids else None
+        self.id = wait_for(search, timeout, "the window")
+        return self
+
+    def frames(self):
+        """The frame log's lines so far: (frame, file, first, width, height, shown_ns, late)."""
+        try:
+            with open(self.log_path) as f:
+                lines = f.read().splitlines()
+        except FileNotFoundError:
+            return []
+        return [tuple(int(v) for v in line.split()) for line in lines
+                if line and not line.startswith("#") and len(line.split()) == 7]
+
+    def wait_frames(self, count, timeout=15):
+        return wait_for(lambda: len(self.frames()) >= count and self.frames(), timeout,
+                        "%d frames (%s)" % (count, self.stderr()))
+
+    def key(self, *keys):
+        for key in keys:
+            self.servers.run("xdotool", "key", "--window", self.id, key)
+
+    def resize(self, width, height):
+        self.servers.run("xdotool", "windowsize", self.id, str(width), str(height))
+
+    def geometry(self):
+        out = self.servers.run("xwininfo", "-id", self.id).stdout
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                name, _, value = line.strip().partition(":")
+                values[name.strip()] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
+
+    def name(self):
+        return self.servers.run("xdotool", "getwindowname", self.id).stdout.strip()
+
+    def grab(self):
+        """The window's pixels as rows of 0x00RRGGBB words."""
+        data = subprocess.run(["xwd", "-id", self.id, "-silent"], env=self.servers.env(), capture_output=True,
+                              check=True).stdout
+        return read_xwd(data)
+
+    def close(self):
+        subprocess.run([CLOSE_WINDOW, self.id], env=self.servers.env(), check=True)
+
+    def wait(self, timeout=15):
+        try:
+            self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise AssertionError("the tool did not end within %.0f s" % timeout)
+        return self.process.returncode
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+
+    def stdout(self):
+        return open(self.stdout_path).read()
+
+    def stderr(self):
+        return open(self.stderr_path).read()
+
+
+def read_xwd(data):
+    """An xwd dump of a 24- or 32-bit window: rows of words with the unused top byte cleared."""
+    fields = struct.unpack(">25I", data[:100])
+    header_size, width, height = fields[0], fields[4], fields[5]
+    byte_order, bits_per_pixel, bytes_per_line, colours = fields[7], fields[11], fields[12], fields[19]
+    if bits_per_pixel != 32:
+        raise AssertionError("xwd gave %d bits a pixel" % bits_per_pixel)
+    start = header_size + colours * 12
+    order = "<" if byte_order == 0 else ">"
+    rows = []
+    for y in range(height):
+        line = data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
+        rows.append([w & 0xFFFFFF for w in struct.unpack(order + "%dI" % width, line)])
+    return rows
+
+
+def offline_frame(work, audio, rate, first, width, height, module=None):
+    """`vortiga render`'s frame for sample `first` of `audio` on a black buffer, as rows of words."""
+    snapshot = os.path.join(work, "snapshot-%d.bin" % first)
+    if not os.path.exists(snapshot):
+        still = os.path.join(work, "still-%d.png" % first)
+        args = [TOOL, "render", audio, "--start", "%.17g" % (first / rate), "--still", "0", "--background",
+                "clear", "--size", "2x2", "--snapshot-out", snapshot, "-o", still, "-q"]
+        subprocess.run(args + (["--module", module] if module else []), check=True, capture_output=True)
+        os.remove(still)
+    out = os.path.join(work, "frame.bin")
+    subprocess.run([TOOL, "frame", "--snapshot", snapshot, "--width", str(width), "--height", str(height),
+                    "--out", out], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        words = struct.unpack("<%dI" % (width * height), f.read())
+    return [[w & 0xFFFFFF for w in words[y * width:(y + 1) * width]] for y in range(height)]
+
+
+def differences(actual, expected):
+    """How many pixels differ, and the first of them, for a readable failure."""
+    if len(actual) != len(expected) or (actual and len(actual[0]) != len(expected[0])):
+        return "sizes differ: %dx%d on screen, %dx%d offline" % (
+            len(actual[0]) if actual else 0, len(actual), len(expected[0]) if expected else 0, len(expected))
+    count, first = 0, None
+    for y, (a_row, e_row) in enumerate(zip(actual, expected)):
+        for x, (a, e) in enumerate(zip(a_row, e_row)):
+            if a != e:
+                count += 1
+                first = first or (x, y, a, e)
+    if not count:
+        return None
+    return "%d pixels differ; the first at (%d, %d): 0x%06x on screen, 0x%06x offline" % ((count,) + first)
+
+
+def lit(rows):
+    return sum(1 for row in rows for p in row if p)
+
+
+def write_wav(path, rate, seconds, sample):
+    """A stereo 16-bit WAV of sample(i) -> (left, right) in -1 ... 1."""
+    data = bytearray()
+    for i in range(int(rate * seconds)):
+        left, right = sample(i)
+        data += struct.pack("<hh", int(max(-1, min(1, left)) * 32767), int(max(-1, min(1, right)) * 32767))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(data))
+
+
+def music(rate):
+    """A chord on the left, a beat on the right: every layer of the picture moves."""
+    def sample(i):
+        t = i / rate
+        left = 0.5 * math.sin(2 * math.pi * 110 * t) + 0.2 * math.sin(2 * math.pi * 660 * t * (1 + t / 8))
+        right = 0.7 * math.sin(2 * math.pi * 90 * t) * math.exp(-(t % 0.25) * 12)
+        return left, right
+    return sample
+
+
+CLICK_PERIOD = 0.5
+CLICK_SECONDS = 0.012
+
+
+def clicks(rate):
+    """A click every 500 ms and silence between: a short burst of bass, which lights the rings."""
+    def sample(i):
+        t = (i / rate) % CLICK_PERIOD
+        if t >= CLICK_SECONDS:
+            return 0.0, 0.0
+        envelope = math.sin(math.pi * t / CLICK_SECONDS)
+        value = envelope * (0.6 * math.sin(2 * math.pi * 90 * t) + 0.35 * math.sin(2 * math.pi * 2000 * t))
+        return value, value
+    return sample
+
+
+FLASH_WINDOW = os.environ.get("VORTIGA_FLASH_WINDOW", os.path.join(NATIVE, "tests", "live", "flash_window"))
+FLASH_SIZE = 24  # the flasher's square at the top left of the screen
+
+
+def record(servers, seconds, out, fps=60):
+    """The whole screen and the null output's monitor in one ffmpeg process, so both carry one clock
+    (-copyts keeps each input's own capture times, at the microsecond: -enc_time_base -1; -t would count
+    from the earlier input, so the length is given in video frames). A flasher at the top left changes
+    at known times, for capture_lag. Returns the flasher's changes: (white, wall-clock time)."""
+    flasher = subprocess.Popen([FLASH_WINDOW, str(int(seconds) + 10)], env=servers.env(),
+                               stdout=subprocess.PIPE, text=True)
+    try:
+        if flasher.stdout.readline().strip() != "ready":
+            raise AssertionError("the flasher did not start")
+        width, height = (int(v) for v in servers.screen.split("x"))
+        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                        "-thread_queue_size", "512", "-draw_mouse", "0", "-f", "x11grab", "-framerate", str(fps),
+                        "-video_size", "%dx%d" % (width, height), "-i", servers.display + "+0,0",
+                        "-thread_queue_size", "512", "-f", "pulse", "-sample_rate", "48000", "-channels", "1",
+                        "-fragment_size", "384", "-i", "out.monitor",
+                        "-frames:v", str(int(seconds * fps)), "-copyts", "-fps_mode", "passthrough",
+                        "-enc_time_base:v", "-1", "-map", "0:v", "-map", "1:a",
+                        "-c:v", "rawvideo", "-pix_fmt", "gray", "-c:a", "pcm_s16le", "-f", "nut", out],
+                       env=servers.env(), check=True, capture_output=True, timeout=seconds + 60)
+    finally:
+        flasher.kill()
+        rest = flasher.communicate()[0]
+    changes = []
+    for line in rest.splitlines():
+        state, _, when = line.partition(" ")
+        if when:
+            changes.append((state == "1", float(when)))
+    return changes
+
+
+def recorded_streams(path):
+    """The recording's video frames (time, width, gray bytes) and its sound (time of sample 0, rate,
+    samples)."""
+    def probe(stream, entries):
+        out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries,
+                              "-of", "csv=p=0", path], capture_output=True, text=True, check=True).stdout
+        return [line.split(",") for line in out.split() if line]
+    width, height = (int(v) for v in probe("v:0", "stream=width,height")[0])
+    times = [float(row[0]) for row in probe("v:0", "frame=pts_time")]
+    pixels = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt",
+                             "gray", "-"], capture_output=True, check=True).stdout
+    size = width * height
+    frames = [(times[i], width, pixels[i * size:(i + 1) * size])
+              for i in range(min(len(times), len(pixels) // size))]
+    packets = [(float(row[0]), int(row[1]) // 2) for row in probe("a:0", "packet=pts_time,size")
+               if len(row) == 2]  # mono 16-bit: two bytes a sample
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-"],
+                         capture_output=True, check=True).stdout
+    samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
+    # ffmpeg stamps a packet from the monitor with the time its end is heard
+    # (it asks for the latency once the packet is taken); the time of sample
+    # 0 is the median over the packets, so one late packet does not move it.
+    rate = 48000
+    starts, before = [], 0
+    for pts, count in packets:
+        before += count
+        starts.append(pts - before / rate)
+    starts.sort()
+    return frames, (starts[len(starts) // 2], rate, samples)
+
+
+def capture_lag(frames, changes):
+    """How long after a change on the screen the recording shows it: the median over the flasher's
+    changes (the recorder's own lag plus half a frame of sampling, on average)."""
+    lags = []
+    previous = None
+    for time_, width, pixels in frames:
+        white = pixels[(FLASH_SIZE // 2) * width + FLASH_SIZE // 2] > 128
+        if previous is not None and white != previous:
+            made = [when for state, when in changes if state == white and when <= time_ + 0.001]
+            if made:
+                lags.append(time_ - max(made))
+        previous = white
+    if len(lags) < 5:
+        raise AssertionError("the recording saw only %d of the flasher's changes" % len(lags))
+    lags.sort()
+    return lags[len(lags) // 2]
+
+
+def click_times(audio, threshold=3000):
+    """The middle of each click in the recorded sound, in the recording's seconds."""
+    start, rate, samples = audio
+    times, i = [], 0
+    while i < len(samples):
+        if abs(samples[i]) >= threshold:
+            j = i
+            last = i
+            while j < len(samples) and j - last < rate * 0.05:
+                if abs(samples[j]) >= threshold:
+                    last = j
+                j += 1
+            times.append(start + (i + last) / 2 / rate)
+            i = j
+        else:
+            i += 1
+    return times
+
+
+def flare_times(frames, geometry, lag):
+    """When each flare of the picture was on the screen: the weighted centre of the recorded frames,
+    inside the tool's window, that light more than the quiet ones between clicks, less the recorder's lag."""
+    x0, y0, w, h = geometry
+    counts = []
+    for _, width, pixels in frames:
+        counts.append(sum(1 for y in range(y0, y0 + h) for b in pixels[y * width + x0:y * width + x0 + w]
+                          if b > 24))
+    quiet = sorted(counts)[len(counts) // 4]
+    loud = max(counts)
+    threshold = quiet + (loud - quiet) * 0.25
+    times, i = [], 0
+    while i < len(frames):
+        if counts[i] > threshold:
+            weight = total = 0.0
+            while i < len(frames) and counts[i] > threshold:
+                weight += counts[i] - quiet
+                total += (counts[i] - quiet) * frames[i][0]
+                i += 1
+            times.append(total / weight - lag)
+        else:
+            i += 1
+    return times
+
+
+def offsets(flares, clicks_heard, period=CLICK_PERIOD):
+    """Picture minus sound for each click heard with a flare within half a period of it, in seconds."""
+    result = []
+    for click in clicks_heard:
+        near = [f for f in flares if abs(f - click) < period / 2]
+        if near:
+            result.append(min(near, key=lambda f: abs(f - click)) - click)
+    return result
+
+
+def measure_sync(servers, window, seconds):
+    """Records `seconds` of the playing window and returns picture-minus-sound offsets, one per click."""
+    out = os.path.join(servers.dir, "sync.nut")
+    changes = record(servers, seconds, out)
+    frames, audio = recorded_streams(out)
+    os.remove(out)
+    lag = capture_lag(frames, changes)
+    return offsets(flare_times(frames, window.geometry(), lag), click_times(audio)), lag
