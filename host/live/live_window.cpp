@@ -1,11 +1,23 @@
 #include "host/live/live_window.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "host/host_error.h"
 #include "host/live/overlay.h"
 
 namespace vortiga {
 
 namespace {
+
+// The display the window was to go on, for the message when it cannot.
+std::string NamedDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (x11 && *x11) return std::string(" (DISPLAY=") + x11 + ")";
+  if (wayland && *wayland) return std::string(" (WAYLAND_DISPLAY=") + wayland + ")";
+  return " (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
 
 LiveAction ActionFor(const SDL_Keysym& key) {
   switch (key.sym) {
@@ -48,7 +60,15 @@ LiveWindow::LiveWindow(const WindowOptions& options) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw RunError(std::string("cannot open a window: ") + SDL_GetError());
+    throw RunError(std::string("cannot open a window: ") + SDL_GetError() + NamedDisplay());
+  }
+  // Lacking a display SDL falls back on drawing off the screen, where no one
+  // would see the picture: unless asked for by SDL_VIDEODRIVER, that is no display.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw RunError("cannot open a window: there is no display" + NamedDisplay());
   }
   int display = 0;
   if (options.display) {
@@ -74,7 +94,7 @@ LiveWindow::LiveWindow(const WindowOptions& options) {
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw RunError("cannot open a window: " + why);
+    throw RunError("cannot open a window: " + why + NamedDisplay());
   }
   const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);

@@ -14,6 +14,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import unittest
 import wave
 
 NATIVE = os.environ.get("VORTIGA_NATIVE_DIR", "build/native")
@@ -48,16 +49,16 @@ class Servers:
 
     def _start_xvfb(self):
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten", "tcp",
-             "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL,
-            stderr=open(os.path.join(self.dir, "xvfb.log"), "w"))
+        with open(os.path.join(self.dir, "xvfb.log"), "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", self.screen + "x24", "-nolisten", "tcp",
+                 "-noreset"], pass_fds=[write], stdout=subprocess.DEVNULL, stderr=log)
         os.close(write)
         number = b""
         deadline = time.monotonic() + 20
         while not number.endswith(b"\n"):
             if time.monotonic() > deadline or self.xvfb.poll() is not None:
-                raise AssertionError("Xvfb did not start: " + open(os.path.join(self.dir, "xvfb.log")).read())
+                raise AssertionError("Xvfb did not start; see " + os.path.join(self.dir, "xvfb.log"))
             ready, _, _ = select.select([read], [], [], 0.5)
             if ready:
                 chunk = os.read(read, 16)
@@ -83,15 +84,17 @@ class Servers:
         """(Re)starts the sound server: a null output `out`, the default, whose monitor is `out.monitor`."""
         env = dict(os.environ, **self.pulse_env)
         env.pop("DISPLAY", None)  # no X11 bell or session modules
-        self.pulse = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error",
-             "-L", "module-null-sink sink_name=out sink_properties=device.description=Null_Output",
-             "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
-            env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.dir, "pulse.log"), "a"))
+        with open(os.path.join(self.dir, "pulse.log"), "a") as log:
+            self.pulse = subprocess.Popen(
+                ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                 "--realtime=no", "--high-priority=no", "--log-target=stderr", "--log-level=error",
+                 "-L", "module-null-sink sink_name=out sink_properties=device.description=Null_Output",
+                 "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + self.socket],
+                env=env, stdout=subprocess.DEVNULL, stderr=log)
         wait_for(lambda: self.pulse.poll() is not None or self.pactl_ok("info"), 20, "pulseaudio to answer")
         if self.pulse.poll() is not None:
-            raise AssertionError("pulseaudio did not start: " + open(os.path.join(self.dir, "pulse.log")).read())
+            with open(os.path.join(self.dir, "pulse.log")) as log:
+                raise AssertionError("pulseaudio did not start: " + log.read())
 
     def stop_pulse(self, sig=signal.SIGTERM):
         if self.pulse and self.pulse.poll() is None:
@@ -144,9 +147,9 @@ class Window:
         self.log_path = os.path.join(servers.dir, "frames-%d.log" % time.monotonic_ns())
         self.stdout_path = self.log_path + ".out"
         self.stderr_path = self.log_path + ".err"
-        self.process = subprocess.Popen([TOOL, command, *args, "--frame-log", self.log_path],
-                                        env=env or servers.env(), stdout=open(self.stdout_path, "w"),
-                                        stderr=open(self.stderr_path, "w"))
+        with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
+            self.process = subprocess.Popen([TOOL, command, *args, "--frame-log", self.log_path],
+                                            env=env or servers.env(), stdout=out, stderr=err)
         self.id = None
 
     def find(self, timeout=15):
@@ -179,6 +182,9 @@ class Window:
 
     def resize(self, width, height):
         self.servers.run("xdotool", "windowsize", self.id, str(width), str(height))
+
+    def move(self, x, y):
+        self.servers.run("xdotool", "windowmove", self.id, str(x), str(y))
 
     def geometry(self):
         out = self.servers.run("xwininfo", "-id", self.id).stdout
@@ -217,10 +223,12 @@ class Window:
             self.process.wait()
 
     def stdout(self):
-        return open(self.stdout_path).read()
+        with open(self.stdout_path) as f:
+            return f.read()
 
     def stderr(self):
-        return open(self.stderr_path).read()
+        with open(self.stderr_path) as f:
+            return f.read()
 
 
 def read_xwd(data):
@@ -461,3 +469,64 @@ def measure_sync(servers, window, seconds):
     os.remove(out)
     lag = capture_lag(frames, changes)
     return offsets(flare_times(frames, window.geometry(), lag), click_times(audio)), lag
+
+
+class LiveCase(unittest.TestCase):
+    """One X server and one sound server for the test class; a sound file to play."""
+    screen = "800x600"
+    rate = 44100
+
+    @classmethod
+    def setUpClass(cls):
+        cls.servers = Servers(cls.screen)
+        cls.work = os.path.join(cls.servers.dir, "work")
+        os.makedirs(cls.work)
+        cls.song = os.path.join(cls.work, "song.wav")
+        write_wav(cls.song, cls.rate, 12, music(cls.rate))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.servers.stop()
+
+    def setUp(self):
+        self.windows = []
+
+    def tearDown(self):
+        for window in self.windows:
+            window.stop()
+
+    def start(self, command, *args, env=None, quiet=True):
+        window = Window(self.servers, command, *args, *(["-q"] if quiet else []), env=env)
+        self.windows.append(window)
+        return window.find()
+
+    def play(self, *args, **kwargs):
+        return self.start("play", *args, **kwargs)
+
+    def listen(self, *args, **kwargs):
+        return self.start("listen", *args, **kwargs)
+
+    def settle(self, window, quiet_seconds=0.4, timeout=10):
+        """Waits until no new frame has been shown for a while (paused): the frame log's lines."""
+        deadline = time.monotonic() + timeout
+        count, since = len(window.frames()), time.monotonic()
+        while time.monotonic() - since < quiet_seconds:
+            if time.monotonic() > deadline:
+                raise AssertionError("frames kept coming")
+            time.sleep(0.05)
+            now = len(window.frames())
+            if now != count:
+                count, since = now, time.monotonic()
+        return window.frames()
+
+    def assertShowsOffline(self, window, audio, rate, first, width, height):
+        expected = offline_frame(self.work, audio, rate, first, width, height)
+        self.assertIsNone(differences(window.grab(), expected), "frame at sample %d, %dx%d" % (first, width, height))
+
+    def assertOneLine(self, result_stderr, *words):
+        lines = result_stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, result_stderr)
+        self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
+        for word in words:
+            self.assertIn(word, lines[0])
+        return lines[0]

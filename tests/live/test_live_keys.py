@@ -1,0 +1,140 @@
+"""Keys and window changes, typed and made with xdotool on a real X server:
+pause freezes the frame, seeking moves the sound shown, n and p change files,
+b changes the background, h puts the help over the picture and takes it off
+again without touching the frame, the volume keys reach the sound server,
+sizes from 1x1 to 3840x2160 work, and q or closing the window ends with 0."""
+import os
+import re
+import shutil
+import time
+import unittest
+
+from live_harness import LiveCase, differences, offline_frame, wait_for, write_wav, music
+
+
+class Keys(LiveCase):
+    def test_pause_freezes_the_frame(self):
+        window = self.play(self.song, "--size", "200x150")
+        window.wait_frames(10)
+        window.key("space")
+        frames = self.settle(window)
+        picture = window.grab()
+        time.sleep(0.6)
+        self.assertEqual(window.frames(), frames, "no frame while paused")
+        self.assertEqual(window.grab(), picture)
+        window.key("space")
+        window.wait_frames(len(frames) + 10)  # and playing again
+        self.assertGreater(window.frames()[-1][2], frames[-1][2])
+
+    def test_seeking_moves_the_sound_shown_by_five_seconds(self):
+        window = self.play(self.song, "--size", "64x48")
+        window.wait_frames(10)
+        step = 5 * self.rate
+        for key, sign in (("Right", 1), ("Left", -1)):
+            before = window.frames()[-1][2]
+            window.key(key)
+            # The first frame of the new place, give or take the time the key took.
+            after = wait_for(lambda: [f for f in window.frames() if abs(f[2] - (before + sign * step)) < self.rate],
+                             10, "a frame near %+d s" % (5 * sign))[0]
+            self.assertLess(abs(after[2] - (before + sign * step)), self.rate // 2, (before, after))
+
+    def test_next_and_previous_file(self):
+        folder = os.path.join(self.work, "album")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("01 a.wav", "02 b.wav"):
+            shutil.copy(self.song, os.path.join(folder, name))
+        window = self.play(folder, "--size", "64x48")
+        window.wait_frames(5)
+        self.assertIn("01 a.wav", window.name())
+        window.key("n")
+        wait_for(lambda: window.frames()[-1][1] == 1, 10, "frames of the second file")
+        self.assertIn("02 b.wav", window.name())
+        window.key("p")
+        wait_for(lambda: window.frames()[-1][1] == 0, 10, "frames of the first file again")
+        self.assertIn("01 a.wav", window.name())
+
+    def test_b_cycles_the_background(self):
+        window = self.play(self.song, "--size", "160x120", "--background", "clear")
+        window.wait_frames(10)
+        for presses, exact in ((1, False), (2, True)):  # clear -> fade (trails) -> keep -> clear
+            window.key(*["b"] * presses)
+            count = len(window.frames())
+            window.wait_frames(count + 10)
+            window.key("space")
+            first = self.settle(window)[-1][2]
+            expected = offline_frame(self.work, self.song, self.rate, first, 160, 120)
+            if exact:
+                self.assertIsNone(differences(window.grab(), expected), "cleared again")
+            else:
+                self.assertIsNotNone(differences(window.grab(), expected), "fading leaves trails")
+            window.key("space")
+
+    def test_help_goes_over_the_picture_and_off_again(self):
+        window = self.play(self.song, "--size", "400x300", "--background", "clear")
+        window.wait_frames(10)
+        window.key("space")
+        first = self.settle(window)[-1][2]
+        expected = offline_frame(self.work, self.song, self.rate, first, 400, 300)
+        window.key("h")
+        shown = wait_for(lambda: differences(window.grab(), expected), 5, "the help on the screen")
+        self.assertTrue(shown.startswith(tuple("123456789")), shown)
+        self.assertGreater(int(shown.split()[0]), 500, "the keys written out in a font")
+        window.key("question")
+        wait_for(lambda: differences(window.grab(), expected) is None, 5, "the frame alone again")
+        self.assertEqual(window.frames()[-1][2], first, "the overlay came and went without a new frame")
+
+    def test_volume_keys_reach_the_sound_server(self):
+        window = self.play(self.song, "--size", "64x48")
+        window.wait_frames(5)
+        window.key("Down", "Down", "Down", "Up")
+
+        def volume():
+            found = re.findall(r"Volume: front-left: \d+ /\s+(\d+)%", self.servers.pactl("list", "sink-inputs"))
+            return found and int(found[0]) == 90 and found
+        wait_for(volume, 5, "the stream's volume at 90 %")
+
+    def test_sizes_from_one_pixel_to_4k_and_fullscreen(self):
+        window = self.play(self.song, "--background", "clear")
+        window.wait_frames(5)
+        window.key("space")
+        first = self.settle(window)[-1][2]
+        window.move(0, 0)  # all of it on the screen, to be grabbed
+        for width, height in ((1, 1), (3840, 2160), (2, 2), (1000, 3), (3, 700), (640, 360)):
+            window.resize(width, height)
+            wait_for(lambda: window.frames()[-1][3:5] == (width, height), 10, "a %dx%d frame" % (width, height))
+            self.assertIsNone(window.process.poll())
+            if width <= 800 and height <= 600:  # what lies past the screen's edge cannot be grabbed
+                self.assertShowsOffline(window, self.song, self.rate, first, width, height)
+        window.key("f")
+        wait_for(lambda: window.frames()[-1][3:5] == (800, 600), 10, "a frame the size of the screen")
+        # Back to a window (where it lands without a window manager is the X server's affair).
+        window.key("F11", "space")
+        window.wait_frames(len(window.frames()) + 10)
+        self.assertIsNone(window.process.poll())
+
+    def test_q_and_closing_the_window_end_with_0(self):
+        for how in ("q", "Escape", "close"):
+            with self.subTest(how=how):
+                window = self.play(self.song, "--size", "64x48", "--stats")
+                window.wait_frames(5)
+                if how == "close":
+                    window.close()
+                else:
+                    window.key(how)
+                self.assertEqual(window.wait(5), 0, window.stderr())
+                self.assertEqual(window.stderr(), "")
+                self.assertRegex(window.stdout(), r"shown \d+ frames in [\d.]+ s at 60 fps, \d+ late")
+
+    def test_the_play_list_ends_with_its_last_file(self):
+        short = os.path.join(self.work, "short.wav")
+        write_wav(short, 22050, 0.8, music(22050))
+        window = self.play(short, short, "--size", "64x48")
+        self.assertEqual(window.wait(20), 0, window.stderr())
+        frames = window.frames()
+        self.assertEqual(sorted({f[1] for f in frames}), [0, 1])
+        # Frames past the end are not drawn, as in render.
+        self.assertLess(max(f[2] for f in frames), int(22050 * 0.8))
+
+
+if __name__ == "__main__":
+    unittest.main()
