@@ -53,13 +53,15 @@ tsan-tree: deps
 	MAKEFLAGS= cmake --build $(TSAN) -j $(JOBS) --target Vortiga vortiga vortiga_concurrency_tests
 
 # Native timings against both yardsticks, then the same frames in the DLL under Wine;
-# then the render path per frame, and the whole render to MP4 against ffmpeg's showwaves.
+# then the render path per frame, and the whole render to MP4 against ffmpeg's showwaves;
+# then the live window under Xvfb: frames late, CPU per frame, and the sync.
 bench: build
 	$(NATIVE)/bench/vortiga_bench --export=$(NATIVE)/bench/export
 	scripts/bench-wine $(NATIVE)/bench/export $(NATIVE) $(WIN32)
 	$(NATIVE)/bench/vortiga_render_bench
 	bench/render-vs-showwaves $(NATIVE)
 	bench/gst-vs-wavescope $(NATIVE)
+	bench/live-bench $(NATIVE)
 
 clean:
 	rm -rf build

@@ -106,7 +106,7 @@ bool FrameShown(FramePacer& pacer, std::int64_t presentedNs, std::int64_t shownN
     if (pacer.quickPresents >= kQuickPresentsBeforePacing) pacer.vsync = false;
     pacer.slotNs = shownNs + pacer.periodNs;
   } else {
-    late = !pacer.idle && shownNs >= pacer.slotNs + pacer.periodNs;
+    late = pacer.shown > 0 && !pacer.idle && shownNs >= pacer.slotNs + pacer.periodNs;
     pacer.slotNs += pacer.periodNs;
     if (pacer.slotNs <= shownNs) {  // slots missed: take the next one still ahead
       pacer.slotNs += ((shownNs - pacer.slotNs) / pacer.periodNs + 1) * pacer.periodNs;

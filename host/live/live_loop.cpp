@@ -149,7 +149,7 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
       SleepNs(pacer.slotNs - NowNs());
     }
   }
-  if (options.stats) PrintLiveStats(stats, fps, NowNs());
+  if (options.stats) PrintLiveStats(stats, fps, window.RendererName(), NowNs());
   return status;
 }
 

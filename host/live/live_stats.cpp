@@ -30,13 +30,14 @@ LiveStats StartLiveStats(std::int64_t nowNs) {
   return stats;
 }
 
-void PrintLiveStats(const LiveStats& stats, FrameRate fps, std::int64_t nowNs) {
+void PrintLiveStats(const LiveStats& stats, FrameRate fps, const std::string& renderer, std::int64_t nowNs) {
   const double seconds = double(nowNs - stats.startNs) / 1e9;
   const std::int64_t frames = stats.frames;
   const std::int64_t tool = stats.snapshotNs + stats.backgroundNs + stats.drawNs + stats.uploadNs;
   const double rate = double(fps.num) / double(fps.den);
-  std::printf("shown %lld frames in %.2f s at %.3g fps, %lld late\n", static_cast<long long>(frames), seconds,
-              rate, static_cast<long long>(stats.late));
+  std::printf("shown %lld frames in %.2f s at %.3g fps, %lld late (renderer %s)\n",
+              static_cast<long long>(frames), seconds, rate, static_cast<long long>(stats.late),
+              renderer.c_str());
   std::printf(
       "CPU per frame: snapshot %.3f ms, background %.3f ms, draw %.3f ms, upload %.3f ms: %.3f ms, %.1f%% of "
       "one core at %.3g fps; present %.3f ms\n",

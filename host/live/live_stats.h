@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "analysis/frame_clock.h"
 
@@ -21,6 +22,6 @@ std::int64_t ThreadCpuNs();
 std::int64_t ProcessCpuNs();
 
 LiveStats StartLiveStats(std::int64_t nowNs);
-void PrintLiveStats(const LiveStats& stats, FrameRate fps, std::int64_t nowNs);
+void PrintLiveStats(const LiveStats& stats, FrameRate fps, const std::string& renderer, std::int64_t nowNs);
 
 }  // namespace vortiga

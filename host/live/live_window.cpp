@@ -97,7 +97,15 @@ LiveWindow::LiveWindow(const WindowOptions& options) {
     throw RunError("cannot open a window: " + why + NamedDisplay());
   }
   const Uint32 vsync = options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+  // OpenGL ES 2 takes our 0x00RRGGBB words as they are, where desktop OpenGL
+  // may convert every pixel on the way to the texture (Mesa's software
+  // drivers do); SDL_RENDER_DRIVER still chooses, and without ES 2 SDL does.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "opengles2", SDL_HINT_DEFAULT);
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+  if (!renderer_ && !std::getenv("SDL_RENDER_DRIVER")) {
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "", SDL_HINT_OVERRIDE);
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+  }
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE | vsync);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {
@@ -133,6 +141,11 @@ float LiveWindow::PixelScale() const {
   SDL_GetWindowSize(window_, &points, &height);
   const FrameSize pixels = OutputSize();
   return points > 0 && pixels.width > 0 ? float(pixels.width) / float(points) : 1.0f;
+}
+
+std::string LiveWindow::RendererName() const {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "unknown";
 }
 
 int LiveWindow::RefreshRate() const {

@@ -52,6 +52,8 @@ class LiveWindow {
   // Whether presenting waits for the display's refresh.
   bool VsyncOn() const { return vsync_; }
   SDL_Renderer* Renderer() const { return renderer_; }
+  // SDL's name for the renderer it drives: opengles2, opengl, software, ...
+  std::string RendererName() const;
   // Points to pixels: 2 on a typical HiDPI screen.
   float PixelScale() const;
 
