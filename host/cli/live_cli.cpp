@@ -4,8 +4,8 @@
 #include <cmath>
 #include <regex>
 
+#include "host/cli/commands.h"
 #include "host/host_error.h"
-#include "host/platform/module_loader.h"
 
 namespace vortiga {
 
@@ -30,7 +30,6 @@ FrameSize ParseLiveSize(const std::string& text) {
 }  // namespace
 
 void AddLiveOptions(CLI::App& command, LiveCliOptions& options) {
-  options.module = DefaultModulePath();
   command.add_option("--size", options.size,
                      "Fixed frame size WIDTHxHEIGHT, 1x1 to 3840x2160, scaled to fit the window "
                      "(default: the window's own size in pixels)");
@@ -50,7 +49,7 @@ void AddLiveOptions(CLI::App& command, LiveCliOptions& options) {
   command.add_flag("-q,--quiet", options.quiet, "No status line over the picture");
   command.add_flag("--stats", options.stats,
                    "At the end, print frames shown and late, and CPU time per frame");
-  command.add_option("--module", options.module, "Module file")->capture_default_str();
+  AddModuleOption(command, options.module);
 }
 
 LiveOptions ToLiveOptions(const LiveCliOptions& options) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/host_error.h"
+#include "host/io/output_file.h"
 #include "host/live/file_player.h"
 #include "host/live/frame_log.h"
 #include "host/live/live.h"
@@ -29,11 +30,21 @@ LoopOptions LoopFor(const LiveOptions& options) {
 
 void SayLineOnStderr(const std::string& line) { std::fprintf(stderr, "vortiga: %s\n", line.c_str()); }
 
+// The frame log is written line by line as the window runs, for a test to
+// read meanwhile, so it is no temporary renamed at the end; it may replace a
+// file of its name, but never one the run reads.
+void CheckFrameLog(const LiveOptions& options, std::vector<NamedInput> inputs) {
+  if (options.frameLog) CheckOutputFile(*options.frameLog, {true, std::move(inputs)});
+}
+
 }  // namespace
 
 int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& options) {
   const std::vector<std::string> files = ExpandPlayList(arguments);
   if (files.empty()) throw HostError("give a sound file or a folder to play");
+  std::vector<NamedInput> inputs{{"module", options.module}};
+  for (const std::string& file : files) inputs.push_back({"audio file", file});
+  CheckFrameLog(options, inputs);
   // Declared first, so the connection outlives the player whose stream it
   // carries; made after the files are known to play.
   std::optional<PulseConnection> pulse;
@@ -47,6 +58,7 @@ int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& opti
 }
 
 int ListenTo(const std::optional<std::string>& source, const LiveOptions& options) {
+  CheckFrameLog(options, {{"module", options.module}});
   const LoadedModule module = LoadModule(options.module);
   FrameLog log(options.frameLog);
   PulseConnection pulse("Vortiga");

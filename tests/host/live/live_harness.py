@@ -19,7 +19,7 @@ import wave
 
 NATIVE = os.environ.get("VORTIGA_NATIVE_DIR", "build/native")
 TOOL = os.path.join(NATIVE, "vortiga")
-CLOSE_WINDOW = os.environ.get("VORTIGA_CLOSE_WINDOW", os.path.join(NATIVE, "tests", "live", "close_window"))
+CLOSE_WINDOW = os.environ.get("VORTIGA_CLOSE_WINDOW", os.path.join(NATIVE, "tests", "host", "live", "close_window"))
 
 
 def wait_for(predicate, timeout, what, interval=0.02):
@@ -256,11 +256,12 @@ def offline_frame(work, audio, rate, first, width, height, module=None):
                 "clear", "--size", "2x2", "--snapshot-out", snapshot, "-o", still, "-q"]
         subprocess.run(args + (["--module", module] if module else []), check=True, capture_output=True)
         os.remove(still)
-    out = os.path.join(work, "frame.bin")
+    out = os.path.join(work, "frame-%d-%dx%d.bin" % (first, width, height))
     subprocess.run([TOOL, "frame", "--snapshot", snapshot, "--width", str(width), "--height", str(height),
                     "--out", out], check=True, capture_output=True)
     with open(out, "rb") as f:
         words = struct.unpack("<%dI" % (width * height), f.read())
+    os.remove(out)
     return [[w & 0xFFFFFF for w in words[y * width:(y + 1) * width]] for y in range(height)]
 
 
@@ -323,7 +324,7 @@ def clicks(rate):
     return sample
 
 
-FLASH_WINDOW = os.environ.get("VORTIGA_FLASH_WINDOW", os.path.join(NATIVE, "tests", "live", "flash_window"))
+FLASH_WINDOW = os.environ.get("VORTIGA_FLASH_WINDOW", os.path.join(NATIVE, "tests", "host", "live", "flash_window"))
 FLASH_SIZE = 24  # the flasher's square at the top left of the screen
 
 

@@ -28,6 +28,15 @@ class Faults(LiveCase):
                 self.assertEqual(play.stderr, render.stderr)
                 self.assertOneLine(play.stderr)
 
+    def test_the_frame_log_never_overwrites_an_input(self):
+        with open(self.song, "rb") as f:
+            before = f.read()
+        result = self.run_tool("play", self.song, "--frame-log", self.song)
+        self.assertEqual(result.returncode, 2)
+        self.assertOneLine(result.stderr, "is the audio file")
+        with open(self.song, "rb") as f:
+            self.assertEqual(f.read(), before)
+
     def test_a_folder_without_sound_files(self):
         pictures = os.path.join(self.work, "pictures")
         os.makedirs(pictures, exist_ok=True)
