@@ -69,6 +69,11 @@ class Faults(LiveCase):
                 self.assertEqual(result.returncode, 1, result.stderr)
                 self.assertOneLine(result.stderr, "cannot open a window")
 
+    def test_a_display_that_is_not_there(self):
+        result = self.run_tool("play", self.song, "--display", "3")
+        self.assertEqual(result.returncode, 2)
+        self.assertOneLine(result.stderr, "--display 3", "0 to 0")
+
     def test_no_sound_server(self):
         nowhere = "unix:" + os.path.join(self.work, "no-server-here")
         for command in (["play", self.song], ["listen"], ["sources"]):
