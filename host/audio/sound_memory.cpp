@@ -14,7 +14,7 @@ SoundSource OpenSoundMemory(std::span<const std::uint8_t> bytes, const std::stri
   SF_INFO info{};
   SNDFILE* handle = sf_open_virtual(&MemoryFileIo(), SFM_READ, &info, file.get());
   SoundSource source = AdoptSoundFile(handle, info, name);
-  source.memory = file;
+  source.keep = file;
   return source;
 }
 

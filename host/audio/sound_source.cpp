@@ -1,12 +1,18 @@
 #include "host/audio/sound_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "analysis/snapshot_maker.h"
 #include "host/audio/audio_error.h"
+#include "host/audio/av_sound.h"
+#include "host/audio/spooled_input.h"
+#include "host/platform/interrupt.h"
 #include "host/text.h"
 
 namespace vortiga {
@@ -30,49 +36,126 @@ bool DataChunkCutShort(SNDFILE* file) {
   return false;
 }
 
+// A WAV written to a pipe cannot go back to fill in its sizes, and leaves
+// them at 0xFFFFFFFF (or 0): not a cut-short file, but one libsndfile
+// does not read to its end.
+bool StreamedWav(SNDFILE* file) {
+  std::string log(8192, '\0');
+  sf_command(file, SFC_GET_LOG_INFO, log.data(), int(log.size()));
+  return log.find("\ndata : 4294967295") != std::string::npos ||
+         log.find("\ndata : 0 (") != std::string::npos || log.find("RIFF : 4294967295") != std::string::npos;
+}
+
+class SndfileDecoder final : public SoundDecoder {
+ public:
+  explicit SndfileDecoder(SNDFILE* file) : file_(file, sf_close) {}
+  std::size_t Read(float* interleaved, std::size_t frames) override {
+    return std::size_t(sf_readf_float(file_.get(), interleaved, sf_count_t(frames)));
+  }
+  bool Seek(std::int64_t frame) override { return sf_seek(file_.get(), frame, SEEK_SET) == frame; }
+
+ private:
+  std::shared_ptr<SNDFILE> file_;
+};
+
+struct Refused {
+  SoundSource source;
+  std::string error;  // empty when libsndfile took the file
+  bool recognised = true;
+};
+
 }  // namespace
+
+void CheckSoundRate(std::int64_t rate, const std::string& name) {
+  if (rate < kLowestRate || rate > kHighestRate) {
+    throw AudioError("audio file '" + name + "' has a sample rate of " + std::to_string(rate) + " Hz; " +
+                     std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) +
+                     " Hz are supported");
+  }
+}
+
+void CheckSoundSource(const SoundSource& source) {
+  const std::string& name = source.name;
+  if (source.channels < 1) throw AudioError("audio file '" + name + "' has no channels");
+  CheckSoundRate(source.rate, name);
+  if (source.frames <= 0) throw AudioError("audio file '" + name + "' holds no audio");
+  // Ogg files that lost their last page report the largest count there is.
+  if (source.frames > kMostFrames) {
+    throw AudioError("audio file '" + name + "' is truncated or damaged: its length cannot be told");
+  }
+}
 
 SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string& name) {
   if (file == nullptr) {
     throw AudioError("cannot read audio file '" + name + "': " + sf_strerror(nullptr));
   }
   SoundSource source;
-  source.file = std::shared_ptr<SNDFILE>(file, sf_close);
+  source.decoder = std::make_shared<SndfileDecoder>(file);
+  source.decoderName = "libsndfile";
   source.name = name;
   source.rate = info.samplerate;
   source.frames = info.frames;
   source.channels = info.channels;
   source.estimatedLength = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
-  if (info.channels < 1) throw AudioError("audio file '" + name + "' has no channels");
-  if (source.rate < kLowestRate || source.rate > kHighestRate) {
-    throw AudioError("audio file '" + name + "' has a sample rate of " + std::to_string(source.rate) +
-                     " Hz; " + std::to_string(kLowestRate) + " to " + std::to_string(kHighestRate) +
-                     " Hz are supported");
-  }
-  if (source.frames <= 0) throw AudioError("audio file '" + name + "' holds no audio");
-  // Ogg files that lost their last page report the largest count there is.
-  if (source.frames > kMostFrames) {
-    throw AudioError("audio file '" + name + "' is truncated or damaged: its length cannot be told");
-  }
+  CheckSoundSource(source);
   if (DataChunkCutShort(file)) {
     throw AudioError("audio file '" + name + "' is truncated: it holds less audio than its header announces");
   }
   return source;
 }
 
-SoundSource OpenSoundFile(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw AudioError("cannot read audio file '" + path + "': is a folder");
-  }
-  if (!std::filesystem::exists(path, ec)) {
-    throw AudioError("cannot read audio file '" + path + "': " + std::strerror(ENOENT));
-  }
-  if (std::filesystem::file_size(path, ec) == 0 && !ec)
-    throw AudioError("audio file '" + path + "' is empty");
+namespace {
+
+// libsndfile first, where it knows the format and the file is whole;
+// libavformat for the rest. Refusals keep libsndfile's words when neither
+// finds a container it knows.
+SoundSource OpenEitherDecoder(const std::string& readable, const std::string& name) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  return AdoptSoundFile(file, info, path);
+  SNDFILE* file = sf_open(readable.c_str(), SFM_READ, &info);
+  const std::string sndfileError = file ? "" : sf_strerror(nullptr);
+  if (file != nullptr && !StreamedWav(file)) return AdoptSoundFile(file, info, name);
+  if (file != nullptr) sf_close(file);
+  try {
+    return OpenAvSound(readable, name);
+  } catch (const UnknownContainer&) {
+    throw AudioError("cannot read audio file '" + name + "': " + sndfileError);
+  }
+}
+
+}  // namespace
+
+SoundSource OpenSoundFile(const std::string& path) {
+  const bool standardInput = path == "-";
+  const std::string name = standardInput ? "standard input" : path;
+  struct stat info {};
+  if (!standardInput) {
+    if (stat(path.c_str(), &info) != 0) {
+      throw AudioError("cannot read audio file '" + path + "': " + std::strerror(errno));
+    }
+    if (S_ISDIR(info.st_mode)) throw AudioError("cannot read audio file '" + path + "': is a folder");
+    if (S_ISREG(info.st_mode) && info.st_size == 0) throw AudioError("audio file '" + path + "' is empty");
+    // /dev/zero or a disk would be read for ever: only files and pipes hold sound.
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+      throw AudioError("cannot read audio file '" + path + "': a device, not a file or a pipe");
+    }
+  }
+  if (!standardInput && S_ISREG(info.st_mode)) return OpenEitherDecoder(path, name);
+
+  // A pipe is read once, to its end, before anything is decoded.
+  int fd = STDIN_FILENO;
+  if (!standardInput) {
+    // A FIFO waits here for its writer; Ctrl-C ends the wait.
+    while ((fd = open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) ThrowIfInterrupted();
+    if (fd < 0) throw AudioError("cannot read audio file '" + path + "': " + std::strerror(errno));
+  }
+  const auto spool = SpoolInput(fd, !standardInput, "'" + name + "'");
+  struct stat spooled {};
+  if (fstat(spool->fd, &spooled) == 0 && spooled.st_size == 0) {
+    throw AudioError("audio file '" + name + "' is empty");
+  }
+  SoundSource source = OpenEitherDecoder(spool->path, name);
+  source.keep = spool;
+  return source;
 }
 
 std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<float> right) {
@@ -82,8 +165,7 @@ std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<flo
     const std::size_t want =
         std::min({kChunkFrames, left.size() - done, std::size_t(source.frames - source.position)});
     source.interleaved.resize(want * channels);
-    const auto got =
-        std::size_t(sf_readf_float(source.file.get(), source.interleaved.data(), sf_count_t(want)));
+    const std::size_t got = source.decoder->Read(source.interleaved.data(), want);
     for (std::size_t i = 0; i < got; ++i) {
       left[done + i] = source.interleaved[i * channels];
       right[done + i] = source.interleaved[i * channels + (channels > 1 ? 1 : 0)];
@@ -106,7 +188,7 @@ std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<flo
 void SkipTo(SoundSource& source, std::int64_t frame) {
   frame = std::min(frame, source.frames);
   if (frame <= source.position) return;
-  if (sf_seek(source.file.get(), frame, SEEK_SET) == frame) {
+  if (source.decoder->Seek(frame)) {
     source.position = frame;
     return;
   }

@@ -1,5 +1,12 @@
-// host/audio: a sound file opened for streaming through libsndfile, read as two
-// planar float channels whatever the file holds.
+// host/audio: a sound file opened for streaming, read as two planar float
+// channels whatever the file holds.
+//
+// libsndfile reads what it knows (WAV, AIFF, FLAC, Ogg Vorbis and Opus, MP3,
+// ...): it seeks to the sample and its lengths are exact. Whatever it does not
+// recognise, and WAV written to a pipe (sizes 0xFFFFFFFF), goes to
+// libavformat (av_sound.h). A pipe, a FIFO or standard input ("-") is read
+// once into an unlinked temporary file, so it is decoded like any other file
+// and its length is known before the first frame.
 //
 // Mono is fed to both channels, more than two channels give their first two.
 // Nothing is loaded whole: each read decodes only the frames asked for, so a
@@ -14,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/sound_decoder.h"
+
 namespace vortiga {
 
 struct SoundSource {
@@ -23,21 +32,26 @@ struct SoundSource {
   // An MP3 without a length tag announces a length estimated from its size;
   // ending up to 5 % early is then no damage.
   bool estimatedLength = false;
-  int channels = 0;              // in the file; we read the first two
-  std::int64_t position = 0;     // the next frame a read returns
-  std::shared_ptr<void> memory;  // what a virtual file reads from; outlives `file`
-  std::shared_ptr<SNDFILE> file;
+  int channels = 0;           // in the file; we read the first two
+  std::int64_t position = 0;  // the next frame a read returns
+  std::string decoderName;    // "libsndfile", or "libavcodec" and the codec
+  std::shared_ptr<SoundDecoder> decoder;
+  std::shared_ptr<void> keep;      // what the decoder reads from (a spooled pipe); outlives it
   std::vector<float> interleaved;  // scratch for one read
 };
 
 // Throws AudioError naming the file when it is missing, unreadable, not
 // audio, empty, or at a sample rate outside the analysis core's
-// kLowestRate ... kHighestRate.
+// kLowestRate ... kHighestRate. "-" is standard input.
 SoundSource OpenSoundFile(const std::string& path);
 
 // Wraps a handle that sf_open or sf_open_virtual returned (or null, after a
 // failed open) and checks it the way OpenSoundFile does.
 SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string& name);
+
+// The checks every way in shares: a rate we decode, channels, a length.
+void CheckSoundRate(std::int64_t rate, const std::string& name);
+void CheckSoundSource(const SoundSource& source);
 
 // Decodes up to left.size() frames (left and right have the same size) from
 // the current position and returns how many it got; fewer only at the end of

@@ -1,6 +1,8 @@
 #include "host/cli/frame_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -10,9 +12,11 @@
 #include <vector>
 
 #include "host/host_error.h"
+#include "host/io/bounded_read.h"
 #include "host/io/file_io.h"
 #include "host/io/output_file.h"
 #include "host/io/snapshot_file.h"
+#include "host/platform/machine_memory.h"
 #include "host/platform/module_loader.h"
 #include "host/render/frame_soak.h"
 
@@ -31,6 +35,39 @@ std::size_t BufferWords(std::int32_t height, std::int32_t pitch) {
   return static_cast<std::size_t>(words);
 }
 
+// The memory a run holds at its peak: the reference frame, one per thread,
+// the starting buffer and the bytes read into it or written out of it.
+void CheckFitsMemory(std::size_t words, int threads) {
+  const std::uint64_t physical = PhysicalMemoryBytes();
+  const double needed = double(words) * 4.0 * (double(threads) + 3.0);
+  // Half the machine, so the rest of it goes on working while we draw.
+  if (physical > 0 && needed > double(physical) / 2) {
+    throw HostError("a frame of " + std::to_string(words) + " words needs about " +
+                    std::to_string(std::uint64_t(needed / double(1 << 20))) + " MiB with " +
+                    std::to_string(threads) + " thread(s); this machine has " +
+                    std::to_string(physical >> 20) + " MiB, and a frame may take half of it");
+  }
+}
+
+// What a call costs, in points plotted. Each channel draws (count + 9) / 10
+// beams, beam k from a bottom corner to column 10k and a row at most
+// height - 1 up, one point per step along its longer axis; the traces, the
+// rings and the call itself are bounded by a few points per column and row
+// beside them. This machine plots a few hundred million points a second,
+// so 1e12 points are most of an hour.
+double FramePoints(std::int32_t width, std::int32_t height) {
+  const double count = width / 2, tall = std::max(height, 1);
+  double beams = 0;
+  if (count > 0) {
+    const double fan = std::floor((count + 9) / 10);
+    const double upright = std::min(fan, std::ceil(tall / 10));  // beams whose longer axis is the height
+    beams = 2 * (upright * tall + 10 * ((fan - 1) * fan / 2 - (upright - 1) * upright / 2) + fan);
+  }
+  return beams + 8 * (std::max(width, 0) + std::max(height, 0)) + 64;
+}
+
+constexpr double kMostPoints = 1e12;
+
 }  // namespace
 
 int RunFrame(const FrameOptions& options) {
@@ -44,7 +81,27 @@ int RunFrame(const FrameOptions& options) {
   OutputRules rules{options.force, {{"snapshot", options.snapshot}, {"module", options.module}}};
   if (options.in) rules.inputs.push_back({"input frame", *options.in});
   const OutputTarget out = CheckOutputFile(options.out, rules);
+  CheckFitsMemory(words, options.threads);
+  const double points = FramePoints(width, height) * double(options.repeat) * double(options.threads + 1);
+  if (points > kMostPoints) {
+    char estimate[32];
+    std::snprintf(estimate, sizeof estimate, "%.1e", points);
+    throw HostError(
+        "a frame " + std::to_string(width) + " wide and " + std::to_string(height) +
+        " high (with --repeat and --threads) plots about " + estimate +
+        " points, hours of drawing (its beams alone grow with the square of the width); at most 1e12 "
+        "are drawn");
+  }
+  // The snapshot first: a small read that fails fast, before the frame is allocated.
+  const HeldSnapshot snapshot = LoadSnapshot(options.snapshot);
 
+  const std::string need = std::to_string(height) + " rows of pitch " + std::to_string(pitch) + " need " +
+                           std::to_string(words * 4);
+  if (options.in) {
+    if (const auto size = RegularFileSize(*options.in); size && *size != words * 4) {
+      throw HostError("input frame '" + *options.in + "' holds " + std::to_string(*size) + " bytes; " + need);
+    }
+  }
   std::vector<std::uint32_t> pixels;
   try {
     pixels.assign(words, 0);
@@ -52,16 +109,13 @@ int RunFrame(const FrameOptions& options) {
     throw HostError("cannot allocate a frame of " + std::to_string(words) + " words");
   }
   if (options.in) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(*options.in, "input frame");
-    if (bytes.size() != words * 4) {
-      throw HostError("input frame '" + *options.in + "' holds " + std::to_string(bytes.size()) + " bytes; " +
-                      std::to_string(height) + " rows of pitch " + std::to_string(pitch) + " need " +
-                      std::to_string(words * 4));
+    const BoundedBytes read = ReadAtMost(*options.in, "input frame", words * 4);
+    if (read.more || read.bytes.size() != words * 4) {
+      throw HostError("input frame '" + *options.in + "' holds " + (read.more ? "more than " : "") +
+                      std::to_string(read.bytes.size()) + " bytes; " + need);
     }
-    pixels = BytesToWords(bytes);
+    pixels = BytesToWords(read.bytes);
   }
-
-  const HeldSnapshot snapshot = LoadSnapshot(options.snapshot);
 
   const LoadedModule module = LoadModule(options.module);
   const FrameSoak soak{

@@ -18,6 +18,7 @@
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_source.h"
 #include "host/cli/commands.h"
+#include "host/cli/time_text.h"
 #include "host/host_error.h"
 #include "host/io/output_file.h"
 #include "host/platform/interrupt.h"
@@ -38,29 +39,41 @@ namespace {
 
 struct RenderOptions {
   std::string module;
-  std::string audio;  // empty with --demo
+  std::string audio;  // empty with --demo; "-" for standard input
   bool demo = false;
   std::string out;
   std::string size = "640x480";
-  std::int32_t fps = 60;
-  double start = 0;
-  std::optional<double> duration;
+  std::string fps = "30";
+  std::string start = "0";
+  std::optional<std::string> end, duration;
   std::string background = "fade";
   std::optional<std::int64_t> still;
+  std::optional<std::string> stillAt;
   std::optional<std::string> snapshotOut;  // with --still: frame N's snapshot
   std::optional<std::string> bufferOut;    // with --still: the buffer just before frame N is drawn
+  std::string quality = "standard";
+  std::optional<int> crf;
+  std::optional<std::string> preset;
+  bool noAudio = false;
   bool quiet = false;
   bool force = false;
 };
 
+// The times and the rate, read and checked before anything is converted.
+struct Timing {
+  FrameRate fps;
+  double start = 0;
+  std::optional<double> end, duration, stillAt;
+};
+
 // The limits, each said once: for the checks, their messages and --help.
 constexpr FrameSize kSmallestSize{2, 2}, kLargestSize{3840, 2160};
-constexpr std::int32_t kFewestFps = 1, kMostFps = 240;
+// FrameFirstSample keeps its products in 64 bits for frame numbers below 2^40.
+constexpr std::int64_t kMostFrames = std::int64_t{1} << 40;
 
 std::string SizeText(FrameSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
-std::string FpsRange() { return std::to_string(kFewestFps) + " to " + std::to_string(kMostFps); }
 
 FrameSize ParseSize(const std::string& text) {
   static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
@@ -88,50 +101,70 @@ struct Span {
   std::int64_t first, count;
 };
 
-Span ChooseSpan(const RenderOptions& options, const SoundSource& source) {
-  if (!std::isfinite(options.start) || options.start < 0) {
-    throw HostError("--start " + std::to_string(options.start) + " is not a time from 0 s on");
-  }
-  const double length = double(source.frames) / double(source.rate);
-  const auto first = std::int64_t(std::llround(options.start * double(source.rate)));
-  if (first >= source.frames) {
-    throw HostError("--start " + Seconds(options.start) + " is past the end of '" + source.name + "' (" +
-                    Seconds(length) + ")");
-  }
+// Every time is compared with the sound's length in seconds before it is
+// turned into samples, so no product can overflow.
+Span ChooseSpan(const Timing& timing, const SoundSource& source) {
+  const double rate = double(source.rate);
+  const double length = double(source.frames) / rate;
+  const auto pastTheEnd = [&](const std::string& what, double seconds) {
+    return HostError(what + " " + Seconds(seconds) + " is past the end of '" + source.name + "' (" +
+                     Seconds(length) + ")");
+  };
+  if (timing.start >= length) throw pastTheEnd("--start", timing.start);
+  const auto first = std::int64_t(std::llround(timing.start * rate));
+  if (first >= source.frames) throw pastTheEnd("--start", timing.start);
   std::int64_t count = source.frames - first;
-  if (options.duration) {
-    if (!std::isfinite(*options.duration) || *options.duration <= 0) {
-      throw HostError("--duration must be a positive number of seconds");
+  if (timing.end) {
+    if (*timing.end <= timing.start) {
+      throw HostError("--end " + Seconds(*timing.end) + " is not after --start " + Seconds(timing.start));
     }
-    count = std::min<std::int64_t>(
-        count,
-        std::max<std::int64_t>(1, std::llround(std::min(*options.duration, length) * double(source.rate))));
+    count = std::min(count,
+                     std::max<std::int64_t>(1, std::llround(std::min(*timing.end, length) * rate) - first));
+  }
+  if (timing.duration) {
+    if (*timing.duration <= 0) throw HostError("--duration must be a positive time");
+    count =
+        std::min(count, std::max<std::int64_t>(1, std::llround(std::min(*timing.duration, length) * rate)));
   }
   return {first, count};
 }
 
-void CheckOptions(const RenderOptions& options) {
+Timing CheckOptions(const RenderOptions& options) {
   if (options.demo == !options.audio.empty())
     throw HostError("give an audio file or --demo, not both or neither");
-  if (options.fps < kFewestFps || options.fps > kMostFps) {
-    throw HostError("--fps " + std::to_string(options.fps) + " is out of range: " + FpsRange());
-  }
+  Timing timing;
+  timing.fps = ParseFrameRate(options.fps, "--fps");
+  timing.start = ParseTime(options.start, "--start");
+  if (options.end) timing.end = ParseTime(*options.end, "--end");
+  if (options.duration) timing.duration = ParseTime(*options.duration, "--duration");
+  if (options.end && options.duration) throw HostError("give --end or --duration, not both");
   if (options.still && *options.still < 0) throw HostError("--still takes a frame number from 0 on");
-  if ((options.snapshotOut || options.bufferOut) && !options.still) {
+  if (options.still && options.stillAt) throw HostError("give --still or --still-at, not both");
+  if (options.stillAt) timing.stillAt = ParseTime(*options.stillAt, "--still-at");
+  if ((options.snapshotOut || options.bufferOut) && !options.still && !options.stillAt) {
     throw HostError("--snapshot-out and --buffer-out go with --still");
   }
+  return timing;
 }
 
-void PrintSummary(const RenderOptions& options, const OutputPlan& plan, FrameSize size, std::int64_t last,
-                  std::int64_t frames, double audioSeconds, const Progress& progress) {
+Quality ParseQuality(const std::string& text) {
+  for (Quality q : {Quality::Small, Quality::Standard, Quality::High, Quality::Lossless}) {
+    if (text == QualityName(q)) return q;
+  }
+  return Quality::Standard;  // CLI11 lets through only the four names
+}
+
+void PrintSummary(const RenderOptions& options, FrameRate fps, const OutputPlan& plan, FrameSize size,
+                  std::int64_t last, std::int64_t frames, double audioSeconds, const Progress& progress) {
   const double seconds = SecondsSince(progress);
-  const std::string what =
-      plan.kind == OutputKind::Still
-          ? "frame " + std::to_string(last) + " (at " + Seconds(double(last) / options.fps) + ")"
-          : std::to_string(frames) + " frames (" + Seconds(audioSeconds) + ")";
-  std::printf("rendered %s at %d fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
-              what.c_str(), int(options.fps), int(size.width), int(size.height), options.background.c_str(),
-              plan.path.c_str(), seconds, seconds > 0 ? double(last + 1) / seconds : 0.0);
+  const std::string what = plan.kind == OutputKind::Still
+                               ? "frame " + std::to_string(last) + " (at " +
+                                     Seconds(double(last) * double(fps.den) / double(fps.num)) + ")"
+                               : std::to_string(frames) + " frames (" + Seconds(audioSeconds) + ")";
+  std::printf("rendered %s at %s fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
+              what.c_str(), FrameRateText(fps).c_str(), int(size.width), int(size.height),
+              options.background.c_str(), plan.path.c_str(), seconds,
+              seconds > 0 ? double(last + 1) / seconds : 0.0);
 }
 
 // Every file the render writes, checked against the output rules before any work.
@@ -142,7 +175,7 @@ struct RenderTargets {
 
 RenderTargets CheckTargets(const RenderOptions& options, const OutputPlan& plan) {
   OutputRules rules{options.force, {{"module", options.module}}};
-  if (!options.demo) rules.inputs.push_back({"audio file", options.audio});
+  if (!options.demo && options.audio != "-") rules.inputs.push_back({"audio file", options.audio});
   RenderTargets targets{plan.kind == OutputKind::Pictures ? CheckOutputFolder(plan.path, rules)
                                                           : CheckOutputFile(plan.path, rules),
                         std::nullopt, std::nullopt};
@@ -163,12 +196,28 @@ std::string AudioFile(const RenderOptions& options, std::optional<PendingOutput>
   return demoWav->WritePath();
 }
 
-// Where the frames go, chosen once: the frame loop never asks.
+// Where the frames go, chosen once: the frame loop never asks. A video
+// takes the span's sound from the stream as it is decoded, and the rest of
+// it after the last frame.
 std::unique_ptr<FrameSink> MakeSink(const OutputPlan& plan, const RenderTargets& targets, const VideoJob& job,
-                                    std::int64_t last) {
+                                    std::int64_t last, SnapshotStream& stream, Span span) {
   switch (plan.kind) {
-    case OutputKind::Video:
-      return MakeVideoSink(job, targets.out);
+    case OutputKind::Video: {
+      const std::int64_t end = span.first + span.count;
+      std::unique_ptr<VideoSink> video =
+          MakeVideoSink(job, targets.out, [&stream, end] { ReadThrough(stream, end); });
+      if (job.soundRate > 0) {
+        stream.tap = [sink = video.get(), span, end](std::int64_t at, std::span<const float> left,
+                                                     std::span<const float> right) {
+          const std::int64_t from = std::max(at, span.first);
+          const std::int64_t to = std::min(at + std::int64_t(left.size()), end);
+          if (from >= to) return;
+          const auto offset = std::size_t(from - at), size = std::size_t(to - from);
+          sink->TakeSound(left.subspan(offset, size), right.subspan(offset, size));
+        };
+      }
+      return video;
+    }
     case OutputKind::Pictures:
       return MakePictureSequenceSink(targets.out);
     case OutputKind::Still:
@@ -177,10 +226,38 @@ std::unique_ptr<FrameSink> MakeSink(const OutputPlan& plan, const RenderTargets&
   return MakeStillSink({targets.out, last, targets.snapshotOut, targets.bufferOut});
 }
 
+// The frame to write with --still or --still-at, checked against the frames there are.
+std::int64_t LastFrame(const RenderOptions& options, const Timing& timing, std::int64_t frames) {
+  if (!options.still && !timing.stillAt) return frames - 1;
+  // The frame on screen at that time, counted from --start.
+  const std::int64_t still =
+      options.still ? *options.still
+                    : std::int64_t(std::min(
+                          std::floor(*timing.stillAt * double(timing.fps.num) / double(timing.fps.den)),
+                          double(kMostFrames)));
+  if (still >= frames) {
+    const std::string asked =
+        options.still ? "--still " + std::to_string(still) : "--still-at " + Seconds(*timing.stillAt);
+    throw HostError(asked + " is past the last frame, " + std::to_string(frames - 1) + " (at " +
+                    Seconds(double(frames - 1) * double(timing.fps.den) / double(timing.fps.num)) + ")");
+  }
+  return still;
+}
+
+void CheckVideoOptions(const RenderOptions& options, const OutputPlan& plan, const Encoding& encoding) {
+  if (plan.kind == OutputKind::Video) return CheckEncoding(encoding, plan.container);
+  if (options.quality != "standard" || options.crf || options.preset || options.noAudio) {
+    throw HostError("--quality, --crf, --preset and --no-audio go with a video file (.mp4, .mkv or .webm)");
+  }
+}
+
 int RunRender(const RenderOptions& options) {
-  CheckOptions(options);
+  const Timing timing = CheckOptions(options);
   const FrameSize size = ParseSize(options.size);
-  const OutputPlan plan = PlanOutput(options.out, options.still.has_value());
+  const bool still = options.still || options.stillAt;
+  const OutputPlan plan = PlanOutput(options.out, still);
+  const Encoding encoding{ParseQuality(options.quality), options.crf, options.preset};
+  CheckVideoOptions(options, plan, encoding);
   if (plan.kind == OutputKind::Video && (size.width % 2 != 0 || size.height % 2 != 0)) {
     throw HostError("a video needs an even width and height; --size " + options.size + " is not");
   }
@@ -192,23 +269,26 @@ int RunRender(const RenderOptions& options) {
   const std::string audio = AudioFile(options, demoWav);
   SoundSource source = OpenSoundFile(audio);
   if (options.demo) source.name = "the demo track";
-  const Span span = ChooseSpan(options, source);
+  const Span span = ChooseSpan(timing, source);
   const std::int64_t rate = source.rate;
-  const std::int64_t frames = FramesCovering(span.count, rate, options.fps);
-  if (options.still && *options.still >= frames) {
-    throw HostError("--still " + std::to_string(*options.still) + " is past the last frame, " +
-                    std::to_string(frames - 1));
+  const std::int64_t frames = FramesCovering(span.count, rate, timing.fps);
+  if (frames >= kMostFrames)
+    throw HostError("'" + source.name + "' needs more frames than a render can count");
+  const std::int64_t last = LastFrame(options, timing, frames);
+  const bool sound = plan.kind == OutputKind::Video && !options.noAudio;
+  if (sound && MostSoundRate(plan.container) > 0 && rate > MostSoundRate(plan.container)) {
+    throw HostError("'" + source.name + "' has a sample rate of " + std::to_string(rate) +
+                    " Hz; FLAC in Matroska holds at most " + std::to_string(MostSoundRate(plan.container)) +
+                    " Hz: write .mp4 or .webm, whose sound is resampled, or give --no-audio");
   }
-  const std::int64_t last = options.still ? *options.still : frames - 1;
 
   const LoadedModule module = LoadModule(options.module);
-  SnapshotStream stream = MakeSnapshotStream(std::move(source), options.fps, span.first);
+  SnapshotStream stream = MakeSnapshotStream(std::move(source), timing.fps, span.first);
   FramePipeline pipeline = MakeFramePipeline(module.queryModule()->drawFrame, {size.width, size.height},
-                                             ParseBackground(options.background), FrameRate{options.fps, 1});
-  const std::unique_ptr<FrameSink> sink = MakeSink(plan, targets,
-                                                   {ffmpeg, plan.container, size.width, size.height,
-                                                    options.fps, audio, span.first, span.count, plan.path},
-                                                   last);
+                                             ParseBackground(options.background), timing.fps);
+  const VideoJob job{ffmpeg,     plan.container,   size.width, size.height,
+                     timing.fps, sound ? rate : 0, encoding,   plan.path};
+  const std::unique_ptr<FrameSink> sink = MakeSink(plan, targets, job, last, stream, span);
 
   Progress progress = StartProgress(last + 1, options.quiet);
   try {
@@ -221,7 +301,7 @@ int RunRender(const RenderOptions& options) {
   EndProgress(progress);
 
   if (!options.quiet) {
-    PrintSummary(options, plan, size, last, frames, double(span.count) / double(rate), progress);
+    PrintSummary(options, timing.fps, plan, size, last, frames, double(span.count) / double(rate), progress);
   }
   return 0;
 }
@@ -232,7 +312,10 @@ Command AddRenderCommand(CLI::App& tool) {
   auto options = std::make_shared<RenderOptions>();
   auto* render = tool.add_subcommand(
       "render", "Turn audio into a video of the visualization, every frame drawn by the module file.");
-  render->add_option("audio", options->audio, "Audio file: WAV, FLAC, Ogg Vorbis, Opus, MP3, ...");
+  render->add_option(
+      "audio", options->audio,
+      "Audio file: anything ffmpeg reads (WAV, FLAC, MP3, Ogg, Opus, M4A, a video's sound); - for "
+      "standard input");
   render->add_flag("--demo", options->demo, "Use the built-in 20 s demo track instead of a file");
   render
       ->add_option("-o,--out", options->out,
@@ -240,10 +323,15 @@ Command AddRenderCommand(CLI::App& tool) {
       ->required();
   render->add_option("--size", options->size, "WIDTHxHEIGHT, up to " + SizeText(kLargestSize))
       ->capture_default_str();
-  render->add_option("--fps", options->fps, "Frames per second, " + FpsRange())->capture_default_str();
-  render->add_option("--start", options->start, "Where in the audio to begin, in seconds")
+  render
+      ->add_option("--fps", options->fps,
+                   "Frames per second, " + std::to_string(kFewestFps) + " to " + std::to_string(kMostFps) +
+                       ": 30, 29.97, 30000/1001")
       ->capture_default_str();
-  render->add_option("--duration", options->duration, "How many seconds to render (default: to the end)");
+  render->add_option("--start", options->start, "Where in the audio to begin: seconds, mm:ss or hh:mm:ss")
+      ->capture_default_str();
+  render->add_option("--end", options->end, "Where in the audio to stop (default: its end)");
+  render->add_option("--duration", options->duration, "How long to render (default: to the end)");
   AddModuleOption(*render, options->module);
   render
       ->add_option("--background", options->background,
@@ -251,12 +339,23 @@ Command AddRenderCommand(CLI::App& tool) {
       ->check(CLI::IsMember({"clear", "fade", "keep"}))
       ->capture_default_str();
   render->add_option("--still", options->still, "Write only frame N (counted from --start) as a PNG");
+  render->add_option("--still-at", options->stillAt,
+                     "Write only the frame on screen at this time after --start");
   render->add_option("--snapshot-out", options->snapshotOut,
                      "With --still: also write frame N's 1540-byte snapshot");
   render->add_option(
       "--buffer-out", options->bufferOut,
       "With --still: also write the buffer just before frame N is drawn (as `frame --in` reads it)");
-  render->add_flag("-q,--quiet", options->quiet, "No progress bar and no summary");
+  render
+      ->add_option("--quality", options->quality,
+                   "Video size against fidelity: small, standard, high, or lossless (every pixel kept)")
+      ->check(CLI::IsMember({"small", "standard", "high", "lossless"}))
+      ->capture_default_str();
+  render->add_option("--crf", options->crf, "The encoder's constant rate factor, in place of --quality's");
+  render->add_option("--preset", options->preset,
+                     "x264's speed preset (default veryfast), or VP9's cpu-used 0-8");
+  render->add_flag("--no-audio", options->noAudio, "A silent video");
+  render->add_flag("-q,--quiet", options->quiet, "No progress and no summary");
   AddForceFlag(*render, options->force);
   return {render, [options] { return RunRender(*options); }};
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/host_error.h"
-#include "host/io/file_io.h"
+#include "host/io/bounded_read.h"
 
 namespace vortiga {
 
@@ -14,7 +14,9 @@ HeldSnapshot HoldSnapshot(const std::vector<std::uint8_t>& bytes) {
 }
 
 HeldSnapshot LoadSnapshot(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, "snapshot");
+  // The record the host makes; the module reads its first 1296 bytes, and
+  // whatever follows in the file is never read.
+  const std::vector<std::uint8_t> bytes = ReadAtMost(path, "snapshot", kSnapshotFileBytes).bytes;
   if (bytes.size() < kAudioSnapshotMinBytes) {
     throw HostError("snapshot '" + path + "' holds " + std::to_string(bytes.size()) + " bytes; at least " +
                     std::to_string(kAudioSnapshotMinBytes) + " are needed");

@@ -15,7 +15,11 @@ struct HeldSnapshot {
   const AudioSnapshot* record() const { return reinterpret_cast<const AudioSnapshot*>(words.data()); }
 };
 
-// Throws HostError naming the file when it is unreadable or shorter than 1296 bytes.
+// The most of a snapshot file that is read: the 1540 bytes of the host's record.
+inline constexpr std::size_t kSnapshotFileBytes = 1540;
+
+// Throws HostError naming the file when it is unreadable or shorter than
+// 1296 bytes; reads no more than kSnapshotFileBytes of it.
 HeldSnapshot LoadSnapshot(const std::string& path);
 
 HeldSnapshot HoldSnapshot(const std::vector<std::uint8_t>& bytes);

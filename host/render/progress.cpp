@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace vortiga {
@@ -12,13 +13,29 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kBarWidth = 30;
 
+std::string ClockText(std::int64_t seconds) {
+  char text[32];
+  if (seconds >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                  static_cast<long long>(seconds % 60));
+  }
+  return text;
+}
+
 }  // namespace
 
 Progress StartProgress(std::int64_t total, bool quiet) {
   Progress progress;
-  progress.shown = !quiet && isatty(STDERR_FILENO) == 1;
+  if (!quiet) progress.style = isatty(STDERR_FILENO) == 1 ? ProgressStyle::Bar : ProgressStyle::Lines;
+  if (const char* every = std::getenv("VORTIGA_PROGRESS_SECONDS")) {
+    const double seconds = std::strtod(every, nullptr);
+    if (seconds > 0) progress.lineEvery = std::chrono::duration<double>(seconds);
+  }
   progress.total = total;
-  progress.start = Clock::now();
+  progress.start = progress.lastDrawn = Clock::now();
   return progress;
 }
 
@@ -27,24 +44,33 @@ double SecondsSince(const Progress& progress) {
 }
 
 void ShowProgress(Progress& progress, std::int64_t done) {
-  if (!progress.shown) return;
+  if (progress.style == ProgressStyle::None) return;
   const auto now = Clock::now();
-  if (done < progress.total && now - progress.lastDrawn < std::chrono::milliseconds(100)) return;
+  const bool bar = progress.style == ProgressStyle::Bar;
+  if (bar && done < progress.total && now - progress.lastDrawn < std::chrono::milliseconds(100)) return;
+  if (!bar && (done >= progress.total || now - progress.lastDrawn < progress.lineEvery)) return;
   progress.lastDrawn = now;
   const double fraction = progress.total > 0 ? double(done) / double(progress.total) : 1.0;
   const double seconds = SecondsSince(progress);
   const double fps = seconds > 0 ? double(done) / seconds : 0.0;
   const auto left = std::int64_t(fps > 0 ? double(progress.total - done) / fps : 0.0);
+  if (!bar) {
+    std::fprintf(stderr, "vortiga: frame %lld of %lld (%d%%), %.0f frames/s, %s left\n",
+                 static_cast<long long>(done), static_cast<long long>(progress.total), int(fraction * 100),
+                 fps, ClockText(left).c_str());
+    std::fflush(stderr);
+    return;
+  }
   const int filled = int(fraction * kBarWidth);
-  const std::string bar =
+  const std::string shown =
       std::string(std::size_t(filled), '#') + std::string(std::size_t(kBarWidth - filled), '-');
-  std::fprintf(stderr, "\r[%s] %3d%%  %6.0f fps  %lld:%02lld left ", bar.c_str(), int(fraction * 100), fps,
-               static_cast<long long>(left / 60), static_cast<long long>(left % 60));
+  std::fprintf(stderr, "\r[%s] %3d%%  %6.0f fps  %s left ", shown.c_str(), int(fraction * 100), fps,
+               ClockText(left).c_str());
   std::fflush(stderr);
 }
 
 void EndProgress(const Progress& progress) {
-  if (!progress.shown) return;
+  if (progress.style != ProgressStyle::Bar) return;
   std::fprintf(stderr, "\r\033[K");
   std::fflush(stderr);
 }

@@ -1,5 +1,8 @@
-// host: the progress bar a render draws on stderr when stderr is a terminal:
-// percent done, frames per second and the time left, redrawn a few times a second.
+// host: a render's progress on stderr. On a terminal, a bar with percent
+// done, frames per second and the time left, redrawn a few times a second;
+// elsewhere (a log, a pipe, CI) a plain line every few seconds, so a long
+// render shows it is alive without filling the log. Short renders print
+// nothing off a terminal.
 #pragma once
 
 #include <chrono>
@@ -7,10 +10,13 @@
 
 namespace vortiga {
 
+enum class ProgressStyle { None, Bar, Lines };
+
 struct Progress {
-  bool shown = false;  // stderr is a terminal and --quiet was not given
+  ProgressStyle style = ProgressStyle::None;
   std::int64_t total = 0;
   std::chrono::steady_clock::time_point start, lastDrawn;
+  std::chrono::duration<double> lineEvery{5.0};  // VORTIGA_PROGRESS_SECONDS sets it, for tests
 };
 
 Progress StartProgress(std::int64_t total, bool quiet);

@@ -1,6 +1,7 @@
 #include "host/video/ffmpeg_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,11 +52,60 @@ int Wait(pid_t pid) {
   return status;
 }
 
+[[noreturn]] void Stopped(FfmpegProcess& process, const char* taking) {
+  ForgetChild(process.killTicket);
+  const int status = Wait(process.pid);
+  process.pid = -1;
+  throw RunError(std::string("ffmpeg stopped while taking ") + taking + " (" + Describe(status) +
+                 "): " + LastMessage(process.log));
+}
+
+// Writes what the pipe takes now; false when it would block.
+bool WriteSome(FfmpegProcess& process, int fd, const char*& bytes, std::size_t& size, const char* what) {
+  const ssize_t written = write(fd, bytes, size);
+  if (written < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+  if (written < 0) Stopped(process, what);
+  bytes += written;
+  size -= std::size_t(written);
+  return true;
+}
+
+std::size_t PendingSound(const FfmpegProcess& process) {
+  return process.pendingSound.size() - process.pendingFrom;
+}
+
+void WriteSomeSound(FfmpegProcess& process) {
+  const char* bytes = process.pendingSound.data() + process.pendingFrom;
+  std::size_t size = PendingSound(process);
+  const std::size_t before = size;
+  WriteSome(process, process.sound, bytes, size, "sound");
+  process.pendingFrom += before - size;
+  if (process.pendingFrom == process.pendingSound.size()) {
+    process.pendingSound.clear();
+    process.pendingFrom = 0;
+  }
+}
+
+// Waits until the frame pipe (if `frames`) or the sound pipe (if sound is
+// pending) takes more; sees an interrupt.
+void AwaitPipes(FfmpegProcess& process, bool frames) {
+  pollfd pipes[2] = {};
+  nfds_t count = 0;
+  if (frames) pipes[count++] = {process.input, POLLOUT, 0};
+  if (process.sound >= 0 && PendingSound(process) > 0) pipes[count++] = {process.sound, POLLOUT, 0};
+  ThrowIfInterrupted();
+  if (poll(pipes, count, -1) < 0 && errno != EINTR) {
+    throw RunError("cannot wait for ffmpeg: " + std::string(std::strerror(errno)));
+  }
+  ThrowIfInterrupted();
+}
+
 }  // namespace
 
 FfmpegProcess::~FfmpegProcess() {
   ForgetChild(killTicket);
   if (input >= 0) close(input);
+  if (sound >= 0) close(sound);
   if (pid > 0) {
     kill(-pid, SIGKILL);
     Wait(pid);
@@ -79,7 +129,7 @@ std::string FindFfmpeg() {
 }
 
 void StartFfmpeg(FfmpegProcess& process, const std::string& program,
-                 const std::vector<std::string>& arguments) {
+                 const std::vector<std::string>& arguments, bool withSound) {
   std::string logName = (std::filesystem::temp_directory_path() / "vortiga-ffmpeg-XXXXXX").string();
   process.log = MakeUniqueFile(logName);
   if (process.log < 0)
@@ -93,11 +143,24 @@ void StartFfmpeg(FfmpegProcess& process, const std::string& program,
   process.input = pipeEnds[1];
   // A few frames in flight, so drawing and encoding overlap; the kernel may refuse, which is fine.
   fcntl(process.input, F_SETPIPE_SZ, 8 << 20);
+  fcntl(process.input, F_SETFL, O_NONBLOCK);
+  int soundEnds[2] = {-1, -1};
+  if (withSound) {
+    if (pipe2(soundEnds, O_CLOEXEC) != 0) {
+      close(pipeEnds[0]);
+      throw RunError("cannot make a pipe to ffmpeg: " + std::string(std::strerror(errno)));
+    }
+    process.sound = soundEnds[1];
+    fcntl(process.sound, F_SETPIPE_SZ, 1 << 20);
+    fcntl(process.sound, F_SETFL, O_NONBLOCK);
+  }
 
-  const ChildDescriptor descriptors[] = {{STDIN_FILENO, pipeEnds[0]}, {STDERR_FILENO, process.log}};
+  const ChildDescriptor descriptors[] = {
+      {STDIN_FILENO, pipeEnds[0]}, {STDERR_FILENO, process.log}, {3, soundEnds[0]}};
   int error = 0;
-  process.pid = StartChild(program, arguments, descriptors, error);
+  process.pid = StartChild(program, arguments, std::span(descriptors).first(withSound ? 3 : 2), error);
   close(pipeEnds[0]);
+  if (withSound) close(soundEnds[0]);
   if (process.pid < 0) throw RunError("cannot start '" + program + "': " + std::strerror(error));
   process.killTicket = KillOnSignal(process.pid);
 }
@@ -106,23 +169,28 @@ void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ThrowIfInterrupted();
-    const ssize_t written = write(process.input, bytes, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      ForgetChild(process.killTicket);
-      const int status = Wait(process.pid);
-      process.pid = -1;
-      throw RunError("ffmpeg stopped while taking frames (" + Describe(status) +
-                     "): " + LastMessage(process.log));
-    }
-    bytes += written;
-    size -= std::size_t(written);
+    if (process.sound >= 0 && PendingSound(process) > 0) WriteSomeSound(process);
+    if (!WriteSome(process, process.input, bytes, size, "frames")) AwaitPipes(process, true);
   }
+}
+
+void FeedSound(FfmpegProcess& process, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  process.pendingSound.insert(process.pendingSound.end(), bytes, bytes + size);
+  WriteSomeSound(process);
 }
 
 void FinishFfmpeg(FfmpegProcess& process) {
   close(process.input);
   process.input = -1;
+  if (process.sound >= 0) {
+    while (PendingSound(process) > 0) {
+      WriteSomeSound(process);
+      if (PendingSound(process) > 0) AwaitPipes(process, false);
+    }
+    close(process.sound);
+    process.sound = -1;
+  }
   // Its output is open by now: once it ends, the signal handler has only
   // to remove it, and would kill nothing or, late, someone else.
   ForgetChild(process.killTicket);

@@ -87,8 +87,8 @@ std::uintmax_t FileSize(const std::string& path) {
   return size;
 }
 
-// The frame command's refusals come in this order: the pitch, the starting
-// buffer's size, the snapshot's size. Anything else must draw.
+// The frame command's refusals come in this order: the pitch, the snapshot's
+// size, the starting buffer's size. Anything else must draw.
 void FuzzFrameFiles(Tail& tail) {
   FrameOptions options;
   options.module = VORTIGA_MODULE_PATH;
@@ -114,10 +114,10 @@ void FuzzFrameFiles(Tail& tail) {
   std::string refusal;
   if (options.width > 0 && pitch < options.width) {
     refusal = "pitch";
-  } else if (withBuffer && tail.size - split != words * 4) {
-    refusal = *options.in;
   } else if (split < 1296) {
     refusal = options.snapshot;
+  } else if (withBuffer && tail.size - split != words * 4) {
+    refusal = *options.in;
   }
   std::remove(options.out.c_str());
   try {

@@ -309,10 +309,11 @@ class PathKinds(OutputTest):
     def test_an_empty_folder_takes_pictures_and_a_full_one_is_kept(self):
         empty = self.path("frames")
         os.mkdir(empty)
-        self.assertStatus(run("render", self.song, "-o", empty, "--size", "8x8", "--duration", "0.1", "-q"), 0)
+        self.assertStatus(run("render", self.song, "-o", empty, "--size", "8x8", "--duration", "0.1", "--fps", "60",
+                              "-q"), 0)
         self.assertEqual(len(os.listdir(empty)), 6)
         self.assertStatus(run("render", self.song, "-o", empty + "/", "--size", "8x8", "--duration", "0.1",
-                              "--force"), 2, "not an empty folder")
+                              "--fps", "60", "--force"), 2, "not an empty folder")
         self.assertEqual(len(os.listdir(empty)), 6)
 
 
@@ -370,7 +371,7 @@ class Signals(OutputTest):
     def test_a_signal_outside_the_frame_loop_ends_the_tool_at_once(self):
         out = self.path("out.bin")
         process = subprocess.Popen([TOOL, "frame", "--width", "640", "--height", "480", "--snapshot",
-                                    self.snapshot, "--repeat", "1000000000", "--out", out],
+                                    self.snapshot, "--repeat", "10000000", "--out", out],  # minutes of drawing
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         time.sleep(0.5)
         process.send_signal(signal.SIGHUP)

@@ -40,6 +40,12 @@ def ffprobe(path):
     return json.loads(result.stdout)
 
 
+def rgb_bytes(path):
+    """Every frame of a video or picture as RGB bytes, decoded by ffmpeg."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          capture_output=True, check=True).stdout
+
+
 def png_rgb(path):
     """The picture's pixels as 0x00RRGGBB words, decoded by ffmpeg."""
     raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
@@ -182,7 +188,7 @@ class Videos(RenderTest):
                                                 "--force"))
         self.assertRendered(self.render("--demo", "--duration", "0.5", "-o", self.path("demo.mp4"),
                                         "--size", "64x48"))
-        self.assertEqual(int(ffprobe(self.path("demo.mp4"))["streams"][0]["nb_read_frames"]), 30)
+        self.assertEqual(int(ffprobe(self.path("demo.mp4"))["streams"][0]["nb_read_frames"]), 15)  # 30 fps
 
     def test_every_format_libsndfile_reads(self):
         def snapshot_of(song):
@@ -209,11 +215,80 @@ class Videos(RenderTest):
                 # Read to its end, where an estimated length may run out early.
                 frames = self.path(name + "-frames") + "/"
                 self.assertRendered(self.render(song, "-o", frames, "--size", "8x8"))
-                self.assertGreaterEqual(len(os.listdir(frames)), 72)
+                self.assertGreaterEqual(len(os.listdir(frames)), 36)  # 1.2 s at 30 fps
                 if lossless:
                     self.assertEqual(record, original)
                 else:
                     self.assertNotEqual(record[4:1028], bytes(1024), "the waveform holds sound")
+
+    def test_times_and_fractional_rates(self):
+        cases = [  # options, r_frame_rate, frames
+            (["--fps", "30000/1001"], "30000/1001", 36),  # 1.2 s x 29.97 = 35.96: 36 frames start inside
+            (["--fps", "59.94", "--duration", "0:00.5"], "60000/1001", 30),
+            (["--fps", "12.5", "--start", "0:00.4", "--end", "0:01"], "25/2", 8),
+            (["--fps", "24", "--start", "0.2", "--end", "9:00"], "24/1", 24),  # --end past the end: to the end
+        ]
+        for options, rate, frames in cases:
+            with self.subTest(options=options):
+                out = self.path("t.mp4")  # MP4 keeps exact times; Matroska rounds them to milliseconds
+                self.assertRendered(self.render(self.song, "-o", out, "--size", "16x16", *options))
+                video = [s for s in ffprobe(out)["streams"] if s["codec_type"] == "video"][0]
+                self.assertEqual(video["r_frame_rate"], rate)
+                self.assertEqual(int(video["nb_read_frames"]), frames)
+                os.remove(out)
+
+    def test_still_at_a_time_is_the_frame_on_screen_then(self):
+        def snapshot(*options):
+            snap = self.path("snap.bin")
+            self.assertRendered(self.render(self.song, "-o", self.path("s.png"), "--size", "8x8", "--fps", "29.97",
+                                            "--start", "0.1", "--snapshot-out", snap, "--force", *options))
+            with open(snap, "rb") as f:
+                return f.read()
+        # 0.5 s after --start at 30000/1001 fps is frame 14 (14.985); 0:00.5 is the same time.
+        self.assertEqual(snapshot("--still-at", "0.5"), snapshot("--still", "14"))
+        self.assertEqual(snapshot("--still-at", "0:00.5"), snapshot("--still", "14"))
+        self.assertNotEqual(snapshot("--still-at", "0.5"), snapshot("--still", "15"))
+
+    def test_quality_presets_and_a_silent_video(self):
+        cases = [  # file, options, video codec, pixel format, audio codec or None
+            ("small.mp4", ["--quality", "small"], "h264", "yuv420p", "aac"),
+            ("high.webm", ["--quality", "high"], "vp9", "yuv420p", "opus"),
+            ("crf.mp4", ["--crf", "30", "--preset", "ultrafast"], "h264", "yuv420p", "aac"),
+            ("silent.mkv", ["--no-audio"], "h264", "yuv420p", None),
+            ("lossless.mp4", ["--quality", "lossless"], "h264", "gbrp", "aac"),  # RGB H.264
+            ("lossless.webm", ["--quality", "lossless", "--preset", "8"], "vp9", "gbrp", "opus"),
+        ]
+        for name, options, video_codec, pixels, audio_codec in cases:
+            with self.subTest(name=name):
+                out = self.path(name)
+                self.assertRendered(self.render(self.song, "-o", out, "--size", "32x24", "--fps", "10", *options))
+                streams = ffprobe(out)["streams"]
+                video = [s for s in streams if s["codec_type"] == "video"]
+                audio = [s["codec_name"] for s in streams if s["codec_type"] == "audio"]
+                self.assertEqual((video[0]["codec_name"], video[0]["pix_fmt"]), (video_codec, pixels))
+                self.assertEqual(audio, [audio_codec] if audio_codec else [])
+                os.remove(out)
+
+    def test_lossless_videos_keep_every_pixel(self):
+        folder = self.path("frames") + "/"
+        self.assertRendered(self.render(self.song, "-o", folder, "--size", "48x32", "--fps", "10"))
+        expected = b"".join(rgb_bytes(os.path.join(folder, name)) for name in sorted(os.listdir(folder)))
+        for name in ("lossless.mkv", "lossless.mp4", "lossless.webm"):
+            with self.subTest(name=name):
+                out = self.path(name)
+                self.assertRendered(self.render(self.song, "-o", out, "--size", "48x32", "--fps", "10",
+                                                "--quality", "lossless"))
+                self.assertEqual(rgb_bytes(out), expected)
+
+    def test_progress_lines_off_a_terminal(self):
+        env = dict(os.environ, VORTIGA_PROGRESS_SECONDS="0.000001")
+        result = self.render(self.song, "-o", self.path("f") + "/", "--size", "8x8", "--fps", "10", env=env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertGreater(len(lines), 0)
+        for line in lines:
+            self.assertRegex(line, r"^vortiga: frame \d+ of 12 \(\d+%\), \d+ frames/s, \d+:\d\d left$")
+        self.assertNotIn("\r", result.stderr)
 
     def test_quiet_prints_nothing(self):
         result = self.render(self.song, "--quiet", "--still", "0", "-o", self.path("s.png"), "--size", "8x8")
@@ -247,9 +322,30 @@ class Refusals(RenderTest):
             ([self.song, "-o", out, "--size", "63x48"], ["even"]),
             ([self.song, "-o", out, "--fps", "0"], ["--fps"]),
             ([self.song, "-o", out, "--fps", "241"], ["--fps"]),
+            ([self.song, "-o", out, "--fps", "30/0"], ["--fps", "zero"]),
+            ([self.song, "-o", out, "--fps", "1000000/1"], ["--fps"]),
+            ([self.song, "-o", out, "--fps", "2999999/1000000"], ["--fps", "fraction"]),
+            ([self.song, "-o", out, "--fps", "fast"], ["--fps", "not a frame rate"]),
             ([self.song, "-o", out, "--start", "1.2"], ["--start", "1.20 s"]),
             ([self.song, "-o", out, "--start", "-1"], ["--start"]),
+            ([self.song, "-o", out, "--start", "2e14"], ["--start", "2e14"]),
+            ([self.song, "-o", out, "--start", "1e9"], ["--start", "past the end"]),
+            ([self.song, "-o", out, "--start", "nan"], ["--start", "not a time"]),
+            ([self.song, "-o", out, "--start", "inf"], ["--start", "not a time"]),
+            ([self.song, "-o", out, "--start", "1:75"], ["--start", "mm:ss"]),
+            ([self.song, "-o", out, "--start", "0:00:01.2"], ["--start", "1.20 s"]),
+            ([self.song, "-o", out, "--start", "0.5", "--end", "0.5"], ["--end", "not after"]),
+            ([self.song, "-o", out, "--end", "1", "--duration", "1"], ["--end", "--duration"]),
             ([self.song, "-o", out, "--duration", "0"], ["--duration"]),
+            ([self.song, "-o", self.path("s.png"), "--still-at", "1.25", "--fps", "10"], ["--still-at", "11"]),
+            ([self.song, "-o", self.path("s.png"), "--still-at", "1", "--still", "1"], ["--still-at"]),
+            ([self.song, "-o", out, "--quality", "best"], ["--quality"]),
+            ([self.song, "-o", out, "--crf", "52"], ["--crf", "0 to 51"]),
+            ([self.song, "-o", self.path("out.webm"), "--crf", "64"], ["--crf", "0 to 63"]),
+            ([self.song, "-o", out, "--quality", "lossless", "--crf", "10"], ["--crf", "lossless"]),
+            ([self.song, "-o", out, "--preset", "warp"], ["--preset", "veryfast"]),
+            ([self.song, "-o", self.path("out.webm"), "--preset", "veryfast"], ["--preset", "cpu-used"]),
+            ([self.song, "-o", self.path("f") + "/", "--no-audio"], ["--no-audio", "video file"]),
             ([self.song, "-o", out, "--background", "dim"], ["--background"]),
             ([self.song, "-o", self.path("s.png"), "--fps", "30", "--still", "36"], ["--still 36", "35"]),
             ([self.song, "-o", out, "--still", "3"], ["--still", "out.mp4"]),

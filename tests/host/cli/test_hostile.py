@@ -1,0 +1,174 @@
+"""Hostile input, as a careless or malicious user hands it to `vortiga`:
+endless and enormous files, frames no machine holds or no lifetime draws,
+modules cut short or only pretending, times past any sound. Each case must
+end promptly with its exit status and, for a refusal, one line that says
+why, leave nothing behind but what it was asked to write, and stay within
+a small, fixed amount of memory."""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import time
+import unittest
+
+from tool_fixtures import NATIVE, TOOL
+MODULE = os.path.join(NATIVE, "Vortiga.so")
+BAD_MODULES = os.environ["VORTIGA_BAD_MODULES"].split(":")
+MOST_MEMORY_KB = 300 * 1024  # peak resident memory of any case
+MOST_SECONDS = 60
+
+
+def run_measured(args, stdin=subprocess.DEVNULL):
+    """Runs the tool; returns its exit status, stdout, stderr and peak memory in KB."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen([TOOL, *args], stdout=out, stderr=err, stdin=stdin)
+        deadline = time.monotonic() + MOST_SECONDS
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            if time.monotonic() > deadline:
+                process.kill()
+                process.wait()
+                raise AssertionError("%s still running after %d s" % (args, MOST_SECONDS))
+            time.sleep(0.01)
+        process.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return process.returncode, out.read().decode(), err.read().decode(), usage.ru_maxrss
+
+
+class Hostile(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixtures = tempfile.TemporaryDirectory()
+        fixtures = cls.fixtures.name
+        cls.snapshot = os.path.join(fixtures, "snapshot.bin")
+        with open(cls.snapshot, "wb") as f:
+            f.write(bytes(1540))
+        cls.sparse = os.path.join(fixtures, "sparse.bin")  # 50 GB of nothing, on no disk
+        with open(cls.sparse, "wb") as f:
+            f.truncate(50 * 10**9)
+        cls.song = os.path.join(fixtures, "song.wav")
+        subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=440:d=1:r=768000", "-ac", "2",
+                        cls.song], check=True)
+        # The module cut short at its middle, near its end, and with its
+        # section table forgotten (so only the segments can tell).
+        with open(MODULE, "rb") as f:
+            module = f.read()
+        cls.cut_modules = []
+        for name, data in (("half.so", module[:len(module) // 2]), ("end.so", module[:-64]),
+                           ("no-sections.so", forget_sections(module)[:len(module) // 2])):
+            path = os.path.join(fixtures, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            cls.cut_modules.append(path)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixtures.cleanup()
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.addCleanup(self.dir.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.dir.name, name)
+
+    def check(self, args, status, words, leaves=(), stdin=subprocess.DEVNULL):
+        code, out, err, peak_kb = run_measured(args, stdin)
+        self.assertEqual(code, status, err)
+        self.assertLess(peak_kb, MOST_MEMORY_KB, "peak memory %d KB" % peak_kb)
+        if status != 0:
+            lines = err.strip().splitlines()
+            self.assertEqual(len(lines), 1, err)
+            self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
+            for word in words:
+                self.assertIn(word, lines[0])
+        self.assertEqual(sorted(os.listdir(self.dir.name)), sorted(leaves), "nothing else may be left behind")
+        for name in leaves:
+            os.remove(self.path(name))
+
+    def test_frames_and_snapshots(self):
+        out = self.path("out.bin")
+        frame = ["frame", "--out", out]
+        small = ["--width", "64", "--height", "48"]
+        cases = [  # arguments, exit status, words of the message, files left
+            (frame + small + ["--snapshot", "/dev/zero"], 0, [], ["out.bin"]),
+            (frame + small + ["--snapshot", self.sparse], 0, [], ["out.bin"]),
+            (["picture", "--snapshot", "/dev/zero", "--out", self.path("p.png")], 0, [], ["p.png"]),
+            (["picture", "--snapshot", self.sparse, "--out", self.path("p.png")], 0, [], ["p.png"]),
+            (frame + small + ["--snapshot", self.snapshot, "--in", "/dev/zero"], 2, ["/dev/zero", "more than 12288"], []),
+            (frame + small + ["--snapshot", self.snapshot, "--in", self.sparse], 2, ["50000000000 bytes", "12288"], []),
+            (frame + small + ["--snapshot", self.snapshot, "--in", "/dev/null"], 2, ["/dev/null", "0 bytes"], []),
+            (frame + ["--snapshot", self.snapshot, "--width", "65536", "--height", "65536", "--pitch", "65536"], 2,
+             ["4294967296 words", "MiB"], []),
+            (frame + ["--snapshot", self.snapshot, "--width", "16384", "--height", "16384", "--threads", "256"], 2,
+             ["256 thread", "MiB"], []),
+            (frame + ["--snapshot", self.snapshot, "--width", "2147483647", "--height", "0"], 2,
+             ["2147483647 wide", "points"], []),
+            (frame + ["--snapshot", self.snapshot, "--width", "20000000", "--height", "1"], 2,
+             ["20000000 wide", "points"], []),
+            (frame + small + ["--snapshot", self.snapshot, "--repeat", "1000000000"], 2, ["points"], []),
+        ]
+        for args, status, words, leaves in cases:
+            with self.subTest(args=args[1:]):
+                self.check(args, status, words, leaves)
+
+    def test_modules_cut_short_or_pretending(self):
+        kinds = ["not a routine", "no descriptor", "where 0 and 7 belong", "lacks a routine",
+                 "display name cannot be read", "cannot be read"]
+        modules = [(path, ["truncated or damaged"]) for path in self.cut_modules]
+        modules += [(path, ["not a Vortiga module", words]) for path, words in zip(BAD_MODULES, kinds)]
+        for module, words in modules:
+            for command in (["info"], ["frame", "--width", "8", "--height", "8", "--snapshot", self.snapshot,
+                                       "--out", self.path("out.bin")],
+                            ["render", self.song, "--duration", "0.1", "-o", self.path("out.mp4")]):
+                with self.subTest(module=os.path.basename(module), command=command[0]):
+                    self.check(command + ["--module", module], 2, [module, *words])
+
+    def test_sound_and_times(self):
+        out = self.path("out.mkv")
+        cases = [  # arguments, exit status, words of the message
+            (["/dev/zero", "-o", out], 2, ["/dev/zero", "device"]),
+            (["-", "-o", out], 2, ["standard input", "empty"]),  # stdin is /dev/null here
+            ([self.song, "-o", out], 2, ["768000 Hz", "655350"]),
+            ([self.song, "-o", self.path("o.mp4"), "--start", "2e14"], 2, ["--start", "2e14"]),
+            ([self.song, "-o", self.path("o.mp4"), "--start", "99999:00"], 2, ["--start", "past the end"]),
+            ([self.song, "-o", self.path("o.mp4"), "--still-at", "1e300"], 2, ["--still-at"]),
+            ([self.song, "-o", self.path("s.png"), "--still-at", "3000000000"], 2, ["--still-at", "past the last"]),
+            ([self.song, "-o", self.path("s.png"), "--still", "9223372036854775807"], 2, ["--still", "past the last"]),
+            ([self.song, "-o", self.path("o.mp4"), "--fps", "1e9"], 2, ["--fps"]),
+        ]
+        for args, status, words in cases:
+            with self.subTest(args=args):
+                self.check(["render", *args], status, words)
+
+    def test_a_fifo_nobody_writes_is_left_on_ctrl_c(self):
+        fifo = os.path.join(self.fixtures.name, "silent.fifo")
+        os.mkfifo(fifo)
+        self.addCleanup(os.remove, fifo)
+        process = subprocess.Popen([TOOL, "render", fifo, "-o", self.path("out.mp4")], stdout=subprocess.PIPE,
+                                   stderr=subprocess.PIPE, text=True)
+        time.sleep(0.5)
+        self.assertIsNone(process.poll(), "it waits for a writer")
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=10)
+        self.assertEqual(process.returncode, 1, err)
+        self.assertIn("interrupted by SIGINT", err)
+        self.assertEqual(os.listdir(self.dir.name), [])
+
+
+def forget_sections(elf):
+    """The same ELF file with no section header table: e_shoff, e_shnum and e_shstrndx zeroed."""
+    data = bytearray(elf)
+    assert data[:4] == b"\x7fELF" and data[4] == 2  # 64-bit
+    struct.pack_into("<Q", data, 0x28, 0)
+    struct.pack_into("<HH", data, 0x3C, 0, 0)
+    return bytes(data)
+
+
+if __name__ == "__main__":
+    unittest.main()
