@@ -179,10 +179,11 @@ class AvDecoder final : public SoundDecoder {
 
 }  // namespace
 
-SoundSource OpenAvSound(const std::string& path, const std::string& name) {
+SoundSource OpenAvSound(const std::string& path, const std::string& name, std::int64_t knownFrames) {
   av_log_set_level(AV_LOG_QUIET);  // refusals are ours to word, in one line
-  std::int64_t frames = 0;
-  {
+  std::int64_t frames = knownFrames;
+  if (frames < 0) {
+    frames = 0;
     AvDecoder counting(path, name);
     CheckSoundRate(counting.rate(), name);
     std::vector<float> scratch(4096 * std::size_t(std::max(1, counting.channels())));

@@ -8,6 +8,7 @@
 // exactly what it will read.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "host/audio/audio_error.h"
@@ -22,6 +23,7 @@ struct UnknownContainer : AudioError {
 
 // Throws UnknownContainer, or AudioError naming `name` when the file holds no audio stream we can
 // decode, or none at a rate OpenSoundFile accepts.
-SoundSource OpenAvSound(const std::string& path, const std::string& name);
+// `knownFrames`, when given, is the count an earlier opening of the same file found.
+SoundSource OpenAvSound(const std::string& path, const std::string& name, std::int64_t knownFrames = -1);
 
 }  // namespace vortiga

@@ -15,7 +15,7 @@ constexpr std::size_t kChunkFrames = 4096;
 }  // namespace
 
 SnapshotStream MakeSnapshotStream(SoundSource source, FrameRate fps, std::int64_t firstSample) {
-  SnapshotStream stream{std::move(source), fps, firstSample, {}, {}, {}, {}};
+  SnapshotStream stream{std::move(source), fps, firstSample, {}, {}, {}};
   stream.maker = MakeSnapshotMaker(stream.source.rate);
   // The first frame's window reaches back before --start: that is sound of the file, not silence.
   const std::int64_t from = std::max<std::int64_t>(0, firstSample - HistorySamples(stream.source.rate));
@@ -26,29 +26,11 @@ SnapshotStream MakeSnapshotStream(SoundSource source, FrameRate fps, std::int64_
   return stream;
 }
 
-namespace {
-
-std::size_t ReadChunk(SnapshotStream& stream) {
-  const std::int64_t at = stream.source.position;
-  const std::size_t got = ReadStereo(stream.source, stream.left, stream.right);
-  if (stream.tap && got > 0)
-    stream.tap(at, std::span(stream.left).first(got), std::span(stream.right).first(got));
-  return got;
-}
-
-}  // namespace
-
-void ReadThrough(SnapshotStream& stream, std::int64_t end) {
-  while (stream.source.position < std::min(end, stream.source.frames)) {
-    if (ReadChunk(stream) == 0) break;
-  }
-}
-
 void BuildSnapshot(SnapshotStream& stream, std::int64_t n, HostSnapshot& out) {
   const std::int64_t rate = stream.source.rate;
   const std::int64_t first = stream.firstSample + FrameFirstSample(n, rate, stream.fps);
   while (!CanMake(stream.maker, first)) {
-    const std::size_t got = ReadChunk(stream);
+    const std::size_t got = ReadStereo(stream.source, stream.left, stream.right);
     PushPlanar(stream.maker, std::span(stream.left).first(got), std::span(stream.right).first(got));
     if (got < stream.left.size()) EndOfSound(stream.maker);
   }

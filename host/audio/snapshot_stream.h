@@ -8,8 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <span>
 
 #include "analysis/frame_clock.h"
 #include "analysis/host_snapshot.h"
@@ -18,27 +16,18 @@
 
 namespace vortiga {
 
-// Each piece of sound as it is decoded, with the file sample it starts at.
-using SoundTap =
-    std::function<void(std::int64_t at, std::span<const float> left, std::span<const float> right)>;
-
 struct SnapshotStream {
   SoundSource source;
   FrameRate fps;
   std::int64_t firstSample = 0;  // the sample at the video's time 0
   SnapshotMaker maker;
   std::vector<float> left, right;  // one chunk on its way from the file to the maker
-  SoundTap tap;                    // sees every chunk, such as a video's sound track
 };
 
 SnapshotStream MakeSnapshotStream(SoundSource source, FrameRate fps, std::int64_t firstSample);
 inline SnapshotStream MakeSnapshotStream(SoundSource source, std::int64_t fps, std::int64_t firstSample) {
   return MakeSnapshotStream(std::move(source), FrameRate{fps, 1}, firstSample);
 }
-
-// Decodes on, through the tap, until sample `end` (or the end of the sound)
-// has been read: the sound after the last frame's window.
-void ReadThrough(SnapshotStream& stream, std::int64_t end);
 
 // Fills `out` for video frame n; n never decreases from one call to the next.
 // Throws AudioError when the source turns out damaged.

@@ -113,10 +113,16 @@ SoundSource OpenEitherDecoder(const std::string& readable, const std::string& na
   SF_INFO info{};
   SNDFILE* file = sf_open(readable.c_str(), SFM_READ, &info);
   const std::string sndfileError = file ? "" : sf_strerror(nullptr);
-  if (file != nullptr && !StreamedWav(file)) return AdoptSoundFile(file, info, name);
+  if (file != nullptr && !StreamedWav(file)) {
+    SoundSource source = AdoptSoundFile(file, info, name);
+    source.readable = readable;
+    return source;
+  }
   if (file != nullptr) sf_close(file);
   try {
-    return OpenAvSound(readable, name);
+    SoundSource source = OpenAvSound(readable, name);
+    source.readable = readable;
+    return source;
   } catch (const UnknownContainer&) {
     throw AudioError("cannot read audio file '" + name + "': " + sndfileError);
   }
@@ -156,6 +162,20 @@ SoundSource OpenSoundFile(const std::string& path) {
   SoundSource source = OpenEitherDecoder(spool->path, name);
   source.keep = spool;
   return source;
+}
+
+SoundSource ReopenSoundSource(const SoundSource& source) {
+  if (source.readable.empty()) throw AudioError("'" + source.name + "' cannot be opened again");
+  SoundSource again;
+  if (source.decoderName == "libsndfile") {
+    SF_INFO info{};
+    again = AdoptSoundFile(sf_open(source.readable.c_str(), SFM_READ, &info), info, source.name);
+  } else {
+    again = OpenAvSound(source.readable, source.name, source.frames);  // counted once is enough
+  }
+  again.readable = source.readable;
+  again.keep = source.keep;
+  return again;
 }
 
 std::size_t ReadStereo(SoundSource& source, std::span<float> left, std::span<float> right) {

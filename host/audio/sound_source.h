@@ -35,6 +35,7 @@ struct SoundSource {
   int channels = 0;           // in the file; we read the first two
   std::int64_t position = 0;  // the next frame a read returns
   std::string decoderName;    // "libsndfile", or "libavcodec" and the codec
+  std::string readable;       // the path the decoder opened; empty for bytes in memory
   std::shared_ptr<SoundDecoder> decoder;
   std::shared_ptr<void> keep;      // what the decoder reads from (a spooled pipe); outlives it
   std::vector<float> interleaved;  // scratch for one read
@@ -44,6 +45,11 @@ struct SoundSource {
 // audio, empty, or at a sample rate outside the analysis core's
 // kLowestRate ... kHighestRate. "-" is standard input.
 SoundSource OpenSoundFile(const std::string& path);
+
+// The same sound opened again from its start, through a decoder of its own:
+// the same samples, read at a pace of their own (a video's sound track runs
+// ahead of its frames). Throws AudioError for a source held in memory.
+SoundSource ReopenSoundSource(const SoundSource& source);
 
 // Wraps a handle that sf_open or sf_open_virtual returned (or null, after a
 // failed open) and checks it the way OpenSoundFile does.

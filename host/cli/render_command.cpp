@@ -196,28 +196,26 @@ std::string AudioFile(const RenderOptions& options, std::optional<PendingOutput>
   return demoWav->WritePath();
 }
 
-// Where the frames go, chosen once: the frame loop never asks. A video
-// takes the span's sound from the stream as it is decoded, and the rest of
-// it after the last frame.
+// The video's sound: the span of the file again, through a decoder of its
+// own, so that ffmpeg may take it as far ahead of the frames as it likes.
+SoundPull SpanSound(const SoundSource& source, Span span) {
+  auto feed = std::make_shared<SoundSource>(ReopenSoundSource(source));
+  SkipTo(*feed, span.first);
+  auto left = std::make_shared<std::int64_t>(span.count);
+  return [feed, left](std::span<float> l, std::span<float> r) {
+    const auto want = std::size_t(std::min<std::int64_t>(*left, std::int64_t(l.size())));
+    const std::size_t got = ReadStereo(*feed, l.first(want), r.first(want));
+    *left -= std::int64_t(got);
+    return got;
+  };
+}
+
+// Where the frames go, chosen once: the frame loop never asks.
 std::unique_ptr<FrameSink> MakeSink(const OutputPlan& plan, const RenderTargets& targets, const VideoJob& job,
-                                    std::int64_t last, SnapshotStream& stream, Span span) {
+                                    std::int64_t last, SoundPull sound) {
   switch (plan.kind) {
-    case OutputKind::Video: {
-      const std::int64_t end = span.first + span.count;
-      std::unique_ptr<VideoSink> video =
-          MakeVideoSink(job, targets.out, [&stream, end] { ReadThrough(stream, end); });
-      if (job.soundRate > 0) {
-        stream.tap = [sink = video.get(), span, end](std::int64_t at, std::span<const float> left,
-                                                     std::span<const float> right) {
-          const std::int64_t from = std::max(at, span.first);
-          const std::int64_t to = std::min(at + std::int64_t(left.size()), end);
-          if (from >= to) return;
-          const auto offset = std::size_t(from - at), size = std::size_t(to - from);
-          sink->TakeSound(left.subspan(offset, size), right.subspan(offset, size));
-        };
-      }
-      return video;
-    }
+    case OutputKind::Video:
+      return MakeVideoSink(job, targets.out, std::move(sound));
     case OutputKind::Pictures:
       return MakePictureSequenceSink(targets.out);
     case OutputKind::Still:
@@ -288,7 +286,8 @@ int RunRender(const RenderOptions& options) {
                                              ParseBackground(options.background), timing.fps);
   const VideoJob job{ffmpeg,     plan.container,   size.width, size.height,
                      timing.fps, sound ? rate : 0, encoding,   plan.path};
-  const std::unique_ptr<FrameSink> sink = MakeSink(plan, targets, job, last, stream, span);
+  const std::unique_ptr<FrameSink> sink =
+      MakeSink(plan, targets, job, last, job.soundRate > 0 ? SpanSound(stream.source, span) : nullptr);
 
   Progress progress = StartProgress(last + 1, options.quiet);
   try {

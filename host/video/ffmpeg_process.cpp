@@ -74,25 +74,38 @@ std::size_t PendingSound(const FfmpegProcess& process) {
   return process.pendingSound.size() - process.pendingFrom;
 }
 
+bool SoundLeft(const FfmpegProcess& process) { return process.sound >= 0; }
+
+// Pulls sound while none is pending and writes what the pipe takes; closes
+// the pipe once the source is spent and all of it is written.
 void WriteSomeSound(FfmpegProcess& process) {
-  const char* bytes = process.pendingSound.data() + process.pendingFrom;
-  std::size_t size = PendingSound(process);
-  const std::size_t before = size;
-  WriteSome(process, process.sound, bytes, size, "sound");
-  process.pendingFrom += before - size;
-  if (process.pendingFrom == process.pendingSound.size()) {
-    process.pendingSound.clear();
-    process.pendingFrom = 0;
+  while (SoundLeft(process)) {
+    if (PendingSound(process) == 0) {
+      process.pendingSound.clear();
+      process.pendingFrom = 0;
+      if (!process.moreSound || !process.moreSound(process.pendingSound)) {
+        close(process.sound);  // the end of the sound, for ffmpeg
+        process.sound = -1;
+        return;
+      }
+      continue;
+    }
+    const char* bytes = process.pendingSound.data() + process.pendingFrom;
+    std::size_t size = PendingSound(process);
+    const std::size_t before = size;
+    const bool wrote = WriteSome(process, process.sound, bytes, size, "sound");
+    process.pendingFrom += before - size;
+    if (!wrote) return;  // the pipe is full
   }
 }
 
-// Waits until the frame pipe (if `frames`) or the sound pipe (if sound is
-// pending) takes more; sees an interrupt.
+// Waits until the frame pipe (if `frames`) or the sound pipe takes more;
+// sees an interrupt.
 void AwaitPipes(FfmpegProcess& process, bool frames) {
   pollfd pipes[2] = {};
   nfds_t count = 0;
   if (frames) pipes[count++] = {process.input, POLLOUT, 0};
-  if (process.sound >= 0 && PendingSound(process) > 0) pipes[count++] = {process.sound, POLLOUT, 0};
+  if (SoundLeft(process)) pipes[count++] = {process.sound, POLLOUT, 0};
   ThrowIfInterrupted();
   if (poll(pipes, count, -1) < 0 && errno != EINTR) {
     throw RunError("cannot wait for ffmpeg: " + std::string(std::strerror(errno)));
@@ -129,7 +142,10 @@ std::string FindFfmpeg() {
 }
 
 void StartFfmpeg(FfmpegProcess& process, const std::string& program,
-                 const std::vector<std::string>& arguments, bool withSound) {
+                 const std::vector<std::string>& arguments,
+                 std::function<bool(std::vector<char>&)> moreSound) {
+  const bool withSound = bool(moreSound);
+  process.moreSound = std::move(moreSound);
   std::string logName = (std::filesystem::temp_directory_path() / "vortiga-ffmpeg-XXXXXX").string();
   process.log = MakeUniqueFile(logName);
   if (process.log < 0)
@@ -169,28 +185,15 @@ void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const char*>(data);
   while (size > 0) {
     ThrowIfInterrupted();
-    if (process.sound >= 0 && PendingSound(process) > 0) WriteSomeSound(process);
+    WriteSomeSound(process);
     if (!WriteSome(process, process.input, bytes, size, "frames")) AwaitPipes(process, true);
   }
-}
-
-void FeedSound(FfmpegProcess& process, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const char*>(data);
-  process.pendingSound.insert(process.pendingSound.end(), bytes, bytes + size);
-  WriteSomeSound(process);
 }
 
 void FinishFfmpeg(FfmpegProcess& process) {
   close(process.input);
   process.input = -1;
-  if (process.sound >= 0) {
-    while (PendingSound(process) > 0) {
-      WriteSomeSound(process);
-      if (PendingSound(process) > 0) AwaitPipes(process, false);
-    }
-    close(process.sound);
-    process.sound = -1;
-  }
+  for (WriteSomeSound(process); SoundLeft(process); WriteSomeSound(process)) AwaitPipes(process, false);
   // Its output is open by now: once it ends, the signal handler has only
   // to remove it, and would kill nothing or, late, someone else.
   ForgetChild(process.killTicket);

@@ -1,11 +1,13 @@
 // host: the ffmpeg program as a child process fed raw frames on its stdin
-// and, when the video has sound, the very samples the frames were drawn
-// from as raw float on its descriptor 3: ffmpeg never decodes the file
-// again, so picture and sound cannot disagree on rate, length or start.
+// and, when the video has sound, the samples the frames were drawn from as
+// raw float on its descriptor 3: ffmpeg never decodes the file again, so
+// picture and sound cannot disagree on rate, length or start.
 //
-// Both pipes are written without blocking on either: ffmpeg reads its two
-// inputs in its own order, and a writer that waited on one while ffmpeg
-// wanted the other would wait for ever.
+// Both pipes are written without blocking on either, and the sound is
+// pulled from its source whenever ffmpeg will take more: ffmpeg reads its
+// two inputs in its own order, and may want sound well ahead of the frames
+// written so far (its encoders and muxer buffer in whole blocks); a writer
+// that waited on the frames while ffmpeg waited on sound would wait for ever.
 //
 // It runs as a child that cannot outlive us (host/platform/child_process.h).
 // Its messages go to an unnamed temporary file; the last one becomes our
@@ -15,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,9 +25,11 @@ namespace vortiga {
 
 struct FfmpegProcess {
   pid_t pid = -1;
-  int input = -1;                  // the write end of its stdin
-  int sound = -1;                  // the write end of its descriptor 3, or -1 for a silent video
-  std::vector<char> pendingSound;  // taken from us, not yet by ffmpeg
+  int input = -1;  // the write end of its stdin
+  int sound = -1;  // the write end of its descriptor 3, or -1 for a silent video
+  // Appends the next piece of sound to `pendingSound`; false once there is no more.
+  std::function<bool(std::vector<char>&)> moreSound;
+  std::vector<char> pendingSound;  // pulled, not yet taken by ffmpeg
   std::size_t pendingFrom = 0;
   int log = -1;         // its stderr
   int killTicket = -1;  // for the signal handler, while it runs
@@ -39,18 +44,15 @@ struct FfmpegProcess {
 std::string FindFfmpeg();
 
 // Starts `program` with `arguments` (argument 0 included), with a sound
-// pipe on descriptor 3 when `withSound`. Throws RunError.
+// pipe on descriptor 3 fed from `moreSound` when that is set. Throws RunError.
 void StartFfmpeg(FfmpegProcess& process, const std::string& program,
-                 const std::vector<std::string>& arguments, bool withSound = false);
+                 const std::vector<std::string>& arguments,
+                 std::function<bool(std::vector<char>&)> moreSound = {});
 
-// Writes all of it to the frame pipe, and as much of the pending sound as
-// ffmpeg takes meanwhile, or throws RunError: ffmpeg stopped (with its last
-// message), or an interrupt arrived.
+// Writes all of it to the frame pipe, and as much sound as ffmpeg takes
+// meanwhile, or throws RunError: ffmpeg stopped (with its last message), or
+// an interrupt arrived.
 void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size);
-
-// Queues sound bytes and writes what ffmpeg takes at once; the rest goes
-// with the next frame or at the end. Throws RunError as FeedFfmpeg does.
-void FeedSound(FfmpegProcess& process, const void* data, std::size_t size);
 
 // Closes the frame pipe, writes the rest of the sound and closes its pipe,
 // and waits for ffmpeg; throws RunError unless it succeeded.

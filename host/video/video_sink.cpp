@@ -1,5 +1,6 @@
 #include "host/video/video_sink.h"
 
+#include <cstring>
 #include <vector>
 
 #include "host/video/ffmpeg_process.h"
@@ -9,15 +10,15 @@ namespace vortiga {
 
 namespace {
 
-struct FfmpegVideoSink final : VideoSink {
+constexpr std::size_t kSoundChunk = 4096;  // frames pulled at a time
+
+struct VideoSink final : FrameSink {
   PendingOutput output;  // declared before ffmpeg, so ffmpeg is stopped before its file goes
   FfmpegProcess encoder;
   bool rgb = false;
   std::vector<std::uint8_t> yuv;
-  std::vector<float> interleaved;
-  std::function<void()> beforeFinish;
 
-  explicit FfmpegVideoSink(const OutputTarget& target) : output(target, true) {}
+  explicit VideoSink(const OutputTarget& target) : output(target, true) {}
   void Take(std::int64_t, const FramePipeline& frame) override {
     if (rgb) {
       FeedFfmpeg(encoder, frame.pixels.data(), frame.pixels.size() * sizeof(std::uint32_t));
@@ -26,31 +27,39 @@ struct FfmpegVideoSink final : VideoSink {
     ConvertToYuv420(frame.pixels, frame.size.width, frame.size.height, yuv);
     FeedFfmpeg(encoder, yuv.data(), yuv.size());
   }
-  void TakeSound(std::span<const float> left, std::span<const float> right) override {
-    interleaved.resize(2 * left.size());
-    for (std::size_t i = 0; i < left.size(); ++i) {
-      interleaved[2 * i] = left[i];
-      interleaved[2 * i + 1] = right[i];
-    }
-    FeedSound(encoder, interleaved.data(), interleaved.size() * sizeof(float));
-  }
   void Finish() override {
-    if (beforeFinish) beforeFinish();
     FinishFfmpeg(encoder);
     output.Commit();
   }
 };
 
+// The pull as ffmpeg's sound input takes it: interleaved float, native order.
+std::function<bool(std::vector<char>&)> InterleavedSound(SoundPull pull) {
+  struct Chunk {
+    std::vector<float> left = std::vector<float>(kSoundChunk), right = std::vector<float>(kSoundChunk);
+  };
+  return [pull = std::move(pull), chunk = std::make_shared<Chunk>()](std::vector<char>& out) {
+    const std::size_t got = pull(chunk->left, chunk->right);
+    if (got == 0) return false;
+    out.resize(got * 2 * sizeof(float));
+    auto* samples = reinterpret_cast<float*>(out.data());
+    for (std::size_t i = 0; i < got; ++i) {
+      samples[2 * i] = chunk->left[i];
+      samples[2 * i + 1] = chunk->right[i];
+    }
+    return true;
+  };
+}
+
 }  // namespace
 
-std::unique_ptr<VideoSink> MakeVideoSink(const VideoJob& job, const OutputTarget& target,
-                                         std::function<void()> beforeFinish) {
-  auto sink = std::make_unique<FfmpegVideoSink>(target);
+std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job, const OutputTarget& target, SoundPull sound) {
+  auto sink = std::make_unique<VideoSink>(target);
   VideoJob named = job;
   named.out = sink->output.WritePath();
   sink->rgb = SendsRgb(job.encoding);
-  sink->beforeFinish = std::move(beforeFinish);
-  StartFfmpeg(sink->encoder, job.ffmpeg, FfmpegArguments(named), job.soundRate > 0);
+  StartFfmpeg(sink->encoder, job.ffmpeg, FfmpegArguments(named),
+              job.soundRate > 0 ? InterleavedSound(std::move(sound)) : nullptr);
   if (!sink->rgb) sink->yuv.resize(std::size_t(job.width) * std::size_t(job.height) * 3 / 2);
   return sink;
 }
