@@ -63,7 +63,7 @@ double FramePoints(std::int32_t width, std::int32_t height) {
     const double upright = std::min(fan, std::ceil(tall / 10));  // beams whose longer axis is the height
     beams = 2 * (upright * tall + 10 * ((fan - 1) * fan / 2 - (upright - 1) * upright / 2) + fan);
   }
-  return beams + 8 * (std::max(width, 0) + std::max(height, 0)) + 64;
+  return beams + 8 * (double(std::max(width, 0)) + double(std::max(height, 0))) + 64;
 }
 
 constexpr double kMostPoints = 1e12;

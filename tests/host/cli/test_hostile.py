@@ -60,7 +60,7 @@ class Hostile(unittest.TestCase):
             module = f.read()
         cls.cut_modules = []
         for name, data in (("half.so", module[:len(module) // 2]), ("end.so", module[:-64]),
-                           ("no-sections.so", forget_sections(module)[:len(module) // 2])):
+                           ("no-sections.so", forget_sections(module)[:loaded_end(module) - 100])):
             path = os.path.join(fixtures, name)
             with open(path, "wb") as f:
                 f.write(data)
@@ -78,18 +78,20 @@ class Hostile(unittest.TestCase):
         return os.path.join(self.dir.name, name)
 
     def check(self, args, status, words, leaves=(), stdin=subprocess.DEVNULL):
-        code, out, err, peak_kb = run_measured(args, stdin)
-        self.assertEqual(code, status, err)
-        self.assertLess(peak_kb, MOST_MEMORY_KB, "peak memory %d KB" % peak_kb)
-        if status != 0:
-            lines = err.strip().splitlines()
-            self.assertEqual(len(lines), 1, err)
-            self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
-            for word in words:
-                self.assertIn(word, lines[0])
-        self.assertEqual(sorted(os.listdir(self.dir.name)), sorted(leaves), "nothing else may be left behind")
-        for name in leaves:
-            os.remove(self.path(name))
+        try:
+            code, out, err, peak_kb = run_measured(args, stdin)
+            self.assertEqual(code, status, err)
+            self.assertLess(peak_kb, MOST_MEMORY_KB, "peak memory %d KB" % peak_kb)
+            if status != 0:
+                lines = err.strip().splitlines()
+                self.assertEqual(len(lines), 1, err)
+                self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
+                for word in words:
+                    self.assertIn(word, lines[0])
+            self.assertEqual(sorted(os.listdir(self.dir.name)), sorted(leaves), "nothing else may be left behind")
+        finally:  # the next case starts in an empty folder, whatever this one left
+            for name in os.listdir(self.dir.name):
+                os.remove(self.path(name))
 
     def test_frames_and_snapshots(self):
         out = self.path("out.bin")
@@ -159,6 +161,18 @@ class Hostile(unittest.TestCase):
         self.assertEqual(process.returncode, 1, err)
         self.assertIn("interrupted by SIGINT", err)
         self.assertEqual(os.listdir(self.dir.name), [])
+
+
+def loaded_end(elf):
+    """Where the last loadable segment's bytes end in the file (64-bit ELF)."""
+    phoff, = struct.unpack_from("<Q", elf, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", elf, 0x36)
+    ends = []
+    for i in range(phnum):
+        kind, _, offset, _, _, filesz = struct.unpack_from("<IIQQQQ", elf, phoff + i * phentsize)
+        if kind == 1:  # PT_LOAD
+            ends.append(offset + filesz)
+    return max(ends)
 
 
 def forget_sections(elf):
