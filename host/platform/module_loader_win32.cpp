@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "host/host_error.h"
 #include "host/platform/module_check.h"
@@ -41,6 +44,42 @@ bool Readable(const void* at, std::size_t size) {
   return true;
 }
 
+// The loader maps each section's bytes from the file; a file cut short is
+// named as such before LoadLibrary sees it. A file that is no PE at all is
+// left to LoadLibrary, which refuses it in words of its own.
+void CheckPe(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return;  // LoadLibrary says why
+  const auto size = std::uint64_t(in.tellg());
+  const auto read = [&](std::uint64_t at, void* into, std::size_t count) {
+    if (at > size || count > size - at) return false;
+    in.seekg(std::streamoff(at));
+    return bool(in.read(static_cast<char*>(into), std::streamsize(count)));
+  };
+  IMAGE_DOS_HEADER dos{};
+  if (!read(0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return;
+  const std::string damaged = "module '" + path + "' is truncated or damaged: ";
+  DWORD signature = 0;
+  IMAGE_FILE_HEADER header{};
+  const auto at = std::uint64_t(std::uint32_t(dos.e_lfanew));
+  if (!read(at, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
+      !read(at + sizeof signature, &header, sizeof header)) {
+    throw HostError(damaged + "its PE header lies past its " + std::to_string(size) + " bytes");
+  }
+  const std::uint64_t sections = at + sizeof signature + sizeof header + header.SizeOfOptionalHeader;
+  std::vector<IMAGE_SECTION_HEADER> table(header.NumberOfSections);
+  if (!table.empty() && !read(sections, table.data(), table.size() * sizeof table[0])) {
+    throw HostError(damaged + "its section table lies past its " + std::to_string(size) + " bytes");
+  }
+  for (const IMAGE_SECTION_HEADER& section : table) {
+    if (std::uint64_t(section.PointerToRawData) + section.SizeOfRawData > size) {
+      throw HostError(damaged + "a section of " + std::to_string(section.SizeOfRawData) + " bytes at " +
+                      std::to_string(section.PointerToRawData) + " reaches past its " + std::to_string(size) +
+                      " bytes");
+    }
+  }
+}
+
 QueryModuleRoutine AsRoutine(FARPROC proc) {
   return reinterpret_cast<QueryModuleRoutine>(reinterpret_cast<void*>(proc));
 }
@@ -48,6 +87,7 @@ QueryModuleRoutine AsRoutine(FARPROC proc) {
 }  // namespace
 
 LoadedModule LoadModule(const std::string& path) {
+  CheckPe(path);
   HMODULE handle = LoadLibraryA(path.c_str());
   if (handle == nullptr) throw HostError("cannot load module '" + path + "': " + LastErrorText(path));
   const FARPROC byName = GetProcAddress(handle, "QueryModule");

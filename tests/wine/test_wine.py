@@ -104,18 +104,20 @@ class UnderWine(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
             self.assertIn("absent", result.stderr)
             self.assertFalse(os.path.exists(out))
+            # No PE file: Windows' own words name the file where they say "%1".
             result = wine("info", "--module", os.path.join(NATIVE, "Vortiga.so"))
             self.assertEqual(result.returncode, 2)
-            self.assertIn("Vortiga.so", result.stderr)
-            # A DLL cut short: Windows' own words name the file where they say "%1".
+            self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+            self.assertNotIn("%1", result.stderr)
+            self.assertEqual(result.stderr.count("Vortiga.so"), 2, result.stderr)
+            # A DLL cut short is named as such before Windows maps it.
             cut = os.path.join(d, "cut.svp")
             with open(DLL, "rb") as f, open(cut, "wb") as g:
                 g.write(f.read()[:20000])
             result = wine("info", "--module", cut)
             self.assertEqual(result.returncode, 2)
             self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
-            self.assertNotIn("%1", result.stderr)
-            self.assertEqual(result.stderr.count("cut.svp"), 2, result.stderr)
+            self.assertIn("cut.svp' is truncated or damaged", result.stderr)
 
     def test_frames_match_the_native_twin_byte_for_byte(self):
         rng = random.Random(1)
