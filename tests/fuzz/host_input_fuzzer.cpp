@@ -1,8 +1,9 @@
 // Fuzz harness for what our host reads from users' files. An input whose
 // first byte is even is a sound file: decoded through libsndfile's virtual
-// I/O and turned into the snapshots of a few video frames, as `vortiga
-// render` does. An odd one is a pair of files for `vortiga frame`: a
-// snapshot and a starting buffer, read from disk by the command itself.
+// I/O (bit 1 clear) or by libavformat from a file (bit 1 set) and turned
+// into the snapshots of a few video frames, as `vortiga render` does. An
+// odd one is a pair of files for `vortiga frame`: a snapshot and a starting
+// buffer, read from disk by the command itself.
 //
 // Either the input is taken, or it is refused with the error of its kind,
 // one line naming the file; nothing else may happen (no crash, no hang, no
@@ -18,6 +19,7 @@
 #include <string>
 
 #include "host/audio/audio_error.h"
+#include "host/audio/av_sound.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_memory.h"
 #include "host/cli/frame_command.h"
@@ -45,14 +47,24 @@ void CheckRefusal(const std::exception& e, const std::string& name) {
   if (message.find(name) == std::string::npos || message.find('\n') != std::string::npos) std::abort();
 }
 
-void FuzzSound(Tail& tail) {
+std::string ScratchFile(const char* what);
+void WriteFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// libsndfile reads the bytes from memory; libavformat from a file of them.
+SoundSource OpenSoundBytes(const Tail& tail, bool libav) {
+  if (!libav) return OpenSoundMemory(std::span(tail.data, tail.size), kSoundName);
+  const std::string path = ScratchFile("sound");
+  WriteFile(path, std::span(tail.data, tail.size));
+  return OpenAvSound(path, kSoundName);
+}
+
+void FuzzSound(Tail& tail, bool libav) {
   const auto fps = std::int64_t(tail.Take(1) % 240 + 1);
   const auto firstSample = std::int64_t(std::int16_t(tail.Take(2)));
   const std::uint32_t steps = tail.Take(4);
   SnapshotStream stream;
   try {
-    stream =
-        MakeSnapshotStream(OpenSoundMemory(std::span(tail.data, tail.size), kSoundName), fps, firstSample);
+    stream = MakeSnapshotStream(OpenSoundBytes(tail, libav), fps, firstSample);
   } catch (const AudioError& e) {
     return CheckRefusal(e, kSoundName);
   }
@@ -134,7 +146,7 @@ void FuzzFrameFiles(Tail& tail) {
 }  // namespace
 
 static void RemoveScratchFiles() {
-  for (const char* what : {"snapshot", "in", "out"}) std::remove(ScratchFile(what).c_str());
+  for (const char* what : {"snapshot", "in", "out", "sound"}) std::remove(ScratchFile(what).c_str());
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -150,7 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (data[0] & 1) {
     FuzzFrameFiles(tail);
   } else {
-    FuzzSound(tail);
+    FuzzSound(tail, data[0] & 2);
   }
   return 0;
 }

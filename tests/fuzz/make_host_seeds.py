@@ -3,7 +3,7 @@ the renderer reads, whole, cut short and with a lying header, and the frame
 command's files, right and wrong. Sounds are made with ffmpeg where Python's
 own wave module cannot write them. Findings are kept beside these as they are.
 
-Layout of a sound seed: byte 0 even, the file's bytes, then read backwards
+Layout of a sound seed: byte 0 even (2 for libavformat, 0 for libsndfile), the file's bytes, then read backwards
 from the end the frames per second, the first sample and four frame steps.
 Layout of a frame seed: byte 0 odd, the snapshot file's bytes then the
 starting buffer's, then read backwards the width, the height (each twice the
@@ -54,8 +54,15 @@ def encoded(extension, *codec):
             return f.read()
 
 
-def sound_seed(data, fps=60, first=0, steps=0x01020304):
-    return b"\0" + data + struct.pack(">I", steps)[::-1] + struct.pack("<h", first) + bytes([fps])
+def streamed_wav():
+    """A WAV as ffmpeg writes it to a pipe: both sizes 0xFFFFFFFF."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-f", "s16le", "-ar", "8000", "-ac", "2", "-i", "-",
+                           "-f", "wav", "-bitexact", "-"], input=wav(rate=8000, frames=800, channels=2)[44:],
+                          capture_output=True, check=True).stdout
+
+
+def sound_seed(data, fps=60, first=0, steps=0x01020304, libav=False):
+    return (b"\2" if libav else b"\0") + data + struct.pack(">I", steps)[::-1] + struct.pack("<h", first) + bytes([fps])
 
 
 def frame_seed(width, height, snapshot_length, buffer=None, pitch=None):
@@ -87,6 +94,11 @@ def seeds():
     yield "au", sound_seed(encoded("au"))
     yield "mp3", sound_seed(encoded("mp3", "-b:a", "32k"))
     yield "not-audio", sound_seed(b"this is not a sound file at all")
+    yield "av-m4a-aac", sound_seed(encoded("m4a", "-c:a", "aac", "-b:a", "32k"), libav=True)
+    yield "av-m4a-alac", sound_seed(encoded("m4a", "-c:a", "alac"), libav=True)
+    yield "av-wav-streamed", sound_seed(streamed_wav(), libav=True)
+    yield "av-cut-short", sound_seed(encoded("m4a", "-c:a", "aac", "-b:a", "32k")[:600], libav=True)
+    yield "av-not-audio", sound_seed(b"this is not a sound file at all", libav=True)
     yield "frame-four-by-four", frame_seed(4, 4, 1296, words(16))
     yield "frame-padded-rows", frame_seed(7, 5, 1296, words(45), pitch=9)
     yield "frame-no-buffer", frame_seed(40, 30, 1327)
