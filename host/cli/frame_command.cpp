@@ -81,7 +81,7 @@ int RunFrame(const FrameOptions& options) {
   OutputRules rules{options.force, {{"snapshot", options.snapshot}, {"module", options.module}}};
   if (options.in) rules.inputs.push_back({"input frame", *options.in});
   const OutputTarget out = CheckOutputFile(options.out, rules);
-  CheckFitsMemory(words, options.threads);
+  // The drawing's cost first: no machine makes such a frame worth its memory.
   const double points = FramePoints(width, height) * double(options.repeat) * double(options.threads + 1);
   if (points > kMostPoints) {
     char estimate[32];
@@ -92,6 +92,7 @@ int RunFrame(const FrameOptions& options) {
         " points, hours of drawing (its beams alone grow with the square of the width); at most 1e12 "
         "are drawn");
   }
+  CheckFitsMemory(words, options.threads);
   // The snapshot first: a small read that fails fast, before the frame is allocated.
   const HeldSnapshot snapshot = LoadSnapshot(options.snapshot);
 

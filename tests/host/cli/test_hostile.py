@@ -111,6 +111,8 @@ class Hostile(unittest.TestCase):
              ["256 thread", "MiB"], []),
             (frame + ["--snapshot", self.snapshot, "--width", "2147483647", "--height", "0"], 2,
              ["2147483647 wide", "points"], []),
+            (frame + ["--snapshot", self.snapshot, "--width", "2147483647", "--height", "1"], 2,
+             ["2147483647 wide", "points"], []),
             (frame + ["--snapshot", self.snapshot, "--width", "20000000", "--height", "1"], 2,
              ["20000000 wide", "points"], []),
             (frame + small + ["--snapshot", self.snapshot, "--repeat", "1000000000"], 2, ["points"], []),
