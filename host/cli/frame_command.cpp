@@ -86,11 +86,10 @@ int RunFrame(const FrameOptions& options) {
   if (points > kMostPoints) {
     char estimate[32];
     std::snprintf(estimate, sizeof estimate, "%.1e", points);
-    throw HostError(
-        "a frame " + std::to_string(width) + " wide and " + std::to_string(height) +
-        " high (with --repeat and --threads) plots about " + estimate +
-        " points, hours of drawing (its beams alone grow with the square of the width); at most 1e12 "
-        "are drawn");
+    throw HostError("a frame " + std::to_string(width) + " wide and " + std::to_string(height) +
+                    " high (with --repeat and --threads) plots about " + estimate +
+                    " points, its beams growing with the square of the width; at most 1e12 (most of an "
+                    "hour) are drawn");
   }
   CheckFitsMemory(words, options.threads);
   // The snapshot first: a small read that fails fast, before the frame is allocated.
