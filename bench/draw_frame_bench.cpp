@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/direct_frame.h"
+#include "bench/music_snapshot.h"
 #include "bench/replay.h"
 #include "visualizer/draw_frame.h"
 
@@ -40,19 +41,6 @@ std::vector<FrameCase> Cases() {
     for (bool rings : {false, true}) cases.push_back({size[0], size[1], size[0] + 8, rings});
   }
   return cases;
-}
-
-// Two channels of something like music; rings off (radius bytes 0) or at
-// full reach and depth (all four bytes 255, so the groups share their radii).
-AudioSnapshot MusicLikeSnapshot(bool rings) {
-  AudioSnapshot snapshot{};
-  for (int k = 0; k < 256; ++k) {
-    snapshot.waveform[0][k] = std::int16_t(16000 * std::sin(k * 0.07) + 5000 * std::sin(k * 0.9));
-    snapshot.waveform[1][k] = std::int16_t(14000 * std::sin(k * 0.05 + 1) + 6000 * std::sin(k * 1.3));
-  }
-  const std::uint8_t level = rings ? 255 : 0;
-  for (int index : {3, 12, 260, 267}) snapshot.spectrum[index] = level;
-  return snapshot;
 }
 
 std::vector<std::uint32_t> Buffer(const FrameCase& c) {
