@@ -4,13 +4,15 @@ WIN32 := build/win32
 ASAN := build/asan
 TSAN := build/tsan
 FUZZ := build/fuzz
+WEB := build/web
+WEB_TREE := build/web-tree
 JOBS ?= $(shell nproc)
 # The sanitizer trees' tests stop at the first report and fail.
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both bench \
-	fuzz clean install uninstall
+.PHONY: all deps build web serve demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
+	bench fuzz clean install uninstall
 
 all: build
 
@@ -24,6 +26,21 @@ build: deps
 	cmake --build $(NATIVE) -j $(JOBS)
 	cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
 	cmake --build $(WIN32) -j $(JOBS)
+
+# The page: the module, the analysis core and the frame pipeline compiled
+# with Debian's emscripten into build/web, beside the page's own files.
+# emscripten's tools find their JavaScript helpers through NODE_PATH.
+EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+WEB_SIMD ?= -msimd128
+PORT ?= 8000
+web: deps
+	@scripts/fetch-kissfft
+	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WEB_OUT=$(CURDIR)/$(WEB) \
+		-DCMAKE_C_FLAGS="$(WEB_SIMD)" -DCMAKE_CXX_FLAGS="$(WEB_SIMD)"
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TREE) -j $(JOBS)
+
+serve: web
+	python3 -m http.server -d $(WEB) $(PORT)
 
 demo: build
 	@scripts/demo

@@ -1,0 +1,84 @@
+#include "host/web/page_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vortiga {
+
+namespace {
+
+std::size_t Pixels(FrameSize size) { return std::size_t(size.width) * std::size_t(size.height); }
+
+// A paused page draws nothing, so nothing lets go of the samples it keeps
+// taking; a frame made and thrown away does, at the cost of one snapshot.
+void KeepLastSeconds(PageEngine& engine, std::int64_t seconds) {
+  const std::int64_t keep = seconds * engine.maker.rate;
+  if (HeldEnd(engine.maker) - engine.maker.start <= 2 * keep) return;
+  HostSnapshot discarded;
+  MakeSnapshot(engine.maker, HeldEnd(engine.maker) - keep, 0, discarded);
+}
+
+}  // namespace
+
+bool PageTakes(std::int64_t rate, FrameSize size) {
+  return rate >= kLowestRate && rate <= kHighestRate && size.width >= 1 && size.height >= 1 &&
+         size.width <= kPageMostWidth && size.height <= kPageMostHeight;
+}
+
+PageEngine MakePageEngine(std::int64_t rate, FrameSize size, Background background) {
+  // The page draws at the display's rate; 60 frames a second until it says otherwise.
+  PageEngine engine{MakeSnapshotMaker(rate),
+                    MakeFramePipeline(QueryModule()->drawFrame, size, background, FrameRate{60, 1}),
+                    {},
+                    {},
+                    std::vector<std::uint32_t>(Pixels(size), 0xFF000000u)};
+  return engine;
+}
+
+float* PieceBuffer(PageEngine& engine, std::size_t frames) {
+  engine.incoming.resize(2 * frames);
+  return engine.incoming.data();
+}
+
+void TakePiece(PageEngine& engine, std::int64_t first, std::size_t frames) {
+  frames = std::min(frames, engine.incoming.size() / 2);
+  if (first != HeldEnd(engine.maker)) RestartAt(engine.maker, first);
+  for (float& sample : engine.incoming) sample = ToToolScale(sample);
+  const std::span<const float> piece(engine.incoming);
+  PushPlanar(engine.maker, piece.first(frames), piece.subspan(frames, frames));
+  KeepLastSeconds(engine, 2);
+}
+
+std::int64_t NewestFrameFirst(const PageEngine& engine) {
+  return HeldEnd(engine.maker) - LookAheadSamples(engine.maker.rate);
+}
+
+bool DrawPageFrame(PageEngine& engine, std::int64_t first) {
+  if (first < 0) return false;
+  if (!MakeSnapshot(engine.maker, first, SnapshotTimeMs(first, engine.maker.rate), engine.snapshot))
+    return false;
+  DrawNextFrame(engine.pipeline, engine.snapshot);
+  ToCanvasPixels(engine.pipeline.pixels, engine.canvas);
+  return true;
+}
+
+void ResizePage(PageEngine& engine, FrameSize size) {
+  ResizeFrames(engine.pipeline, size);
+  engine.canvas.assign(Pixels(size), 0xFF000000u);
+}
+
+float ToToolScale(float sample) {
+  if (!(sample > 0.0f) || sample > 1.0f) return sample;
+  const double v = std::nearbyint(double(sample) * 32767.0);
+  const bool fromPcm16 = sample == float(v / 32767.0) || sample == float(v) * (1.0f / 32767.0f);
+  return fromPcm16 ? float(v) / 32768.0f : sample;
+}
+
+void ToCanvasPixels(std::span<const std::uint32_t> frame, std::span<std::uint32_t> rgba) {
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    const std::uint32_t p = frame[i];
+    rgba[i] = 0xFF000000u | (p & 0xFFu) << 16 | (p & 0xFF00u) | (p >> 16 & 0xFFu);
+  }
+}
+
+}  // namespace vortiga

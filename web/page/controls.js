@@ -1,0 +1,192 @@
+// The page's controls and keys. Every control is a plain button, range or
+// select, reachable with Tab; the keys are those of the live player:
+//   space  play or pause        ←/→  seek 5 s back or on
+//   f      fullscreen           b    the next background (clear, fade, keep)
+//   h, ?   show or hide the keys
+import { Backgrounds } from './engine.js';
+import { PageError } from './sound.js';
+
+const kSeekSeconds = 5;
+
+function clock(seconds) {
+  const whole = Math.max(0, Math.floor(seconds));
+  const hours = Math.floor(whole / 3600);
+  const minutes = Math.floor((whole % 3600) / 60);
+  const rest = String(whole % 60).padStart(2, '0');
+  return hours > 0 ? `${hours}:${String(minutes).padStart(2, '0')}:${rest}` : `${minutes}:${rest}`;
+}
+
+export class Controls {
+  constructor(page) {
+    this.page = page;  // { sound, loop, engine, useDemo, useFile }
+    this.element = (id) => document.getElementById(id);
+    this.seeking = false;
+    this.bind();
+    setInterval(() => this.showTime(), 250);
+  }
+
+  // A line under the controls; errors are announced at once.
+  say(text, kind = 'status') {
+    const message = this.element('message');
+    message.textContent = text;
+    message.dataset.kind = kind;
+    message.setAttribute('role', kind === 'error' ? 'alert' : 'status');
+  }
+
+  // Runs a control's action; what goes wrong is said on the page, and the page stays as it was.
+  async act(action) {
+    try {
+      await action();
+    } catch (error) {
+      if (error instanceof PageError) this.say(error.message, 'error');
+      else this.say(`Something went wrong: ${error.message}`, 'error');
+    }
+    this.showState();
+  }
+
+  bind() {
+    const { sound } = this.page;
+    const on = (id, event, handler) => this.element(id).addEventListener(event, handler);
+    on('play', 'click', () => this.act(() => this.togglePlay()));
+    on('demo', 'click', () => this.act(() => this.page.useDemo(true)));
+    on('open', 'click', () => this.element('file').click());
+    on('file', 'change', (event) => {
+      const [file] = event.target.files;
+      event.target.value = '';
+      if (file) this.act(() => this.page.useFile(file));
+    });
+    on('mic', 'click', () => this.act(async () => {
+      await sound.useMicrophone();
+      this.say('Showing the microphone.');
+    }));
+    on('tab', 'click', () => this.act(async () => {
+      await sound.useTab();
+      this.say('Showing the shared tab audio.');
+    }));
+    on('background', 'change', (event) => this.page.engine.setBackground(event.target.value));
+    on('size', 'change', (event) => this.page.loop.setSizeMode(event.target.value));
+    on('fullscreen', 'click', () => this.toggleFullscreen());
+    on('keys', 'click', () => this.toggleHelp());
+    on('seek', 'input', (event) => {
+      this.seeking = true;
+      sound.seekTo(Number(event.target.value));
+    });
+    on('seek', 'change', () => {
+      this.seeking = false;
+    });
+    document.addEventListener('keydown', (event) => this.onKey(event));
+    document.addEventListener('fullscreenchange', () => this.showState());
+
+    // A file dropped anywhere on the page plays.
+    document.addEventListener('dragover', (event) => {
+      event.preventDefault();
+      document.body.classList.add('dropping');
+    });
+    document.addEventListener('dragleave', () => document.body.classList.remove('dropping'));
+    document.addEventListener('drop', (event) => {
+      event.preventDefault();
+      document.body.classList.remove('dropping');
+      const [file] = event.dataTransfer.files;
+      if (file) this.act(() => this.page.useFile(file));
+    });
+    for (const name of ['play', 'pause', 'loadedmetadata', 'emptied']) {
+      sound.media.addEventListener(name, () => this.showState());
+    }
+  }
+
+  onKey(event) {
+    if (event.ctrlKey || event.metaKey || event.altKey) return;
+    const target = event.target;
+    // A select keeps its arrows and space for its own list.
+    if (target instanceof HTMLSelectElement && event.key !== 'f' && event.key !== 'h') return;
+    switch (event.key) {
+      case ' ':
+        this.act(() => this.togglePlay());
+        break;
+      case 'ArrowLeft':
+        this.page.sound.seekTo(this.page.sound.position - kSeekSeconds);
+        break;
+      case 'ArrowRight':
+        this.page.sound.seekTo(this.page.sound.position + kSeekSeconds);
+        break;
+      case 'f':
+      case 'F':
+        this.toggleFullscreen();
+        break;
+      case 'b':
+      case 'B':
+        this.nextBackground();
+        break;
+      case 'h':
+      case 'H':
+      case '?':
+        this.toggleHelp();
+        break;
+      case 'Escape':
+        if (!this.element('help').hidden) this.toggleHelp();
+        return;
+      default:
+        return;
+    }
+    event.preventDefault();
+  }
+
+  async play() {
+    const { sound } = this.page;
+    await sound.play();
+    this.say(`Playing ${sound.name}.`);
+  }
+
+  async togglePlay() {
+    const { sound } = this.page;
+    if (sound.paused || !sound.running) await this.play();
+    else sound.pause();
+  }
+
+  nextBackground() {
+    const select = this.element('background');
+    select.value = Backgrounds[(Backgrounds.indexOf(select.value) + 1) % Backgrounds.length];
+    this.page.engine.setBackground(select.value);
+    this.say(`Background: ${select.value}.`);
+  }
+
+  toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+    } else if (document.fullscreenEnabled) {
+      this.element('stage').requestFullscreen().catch(() => this.say('This browser refused fullscreen here.', 'error'));
+    } else {
+      this.say('This browser offers no fullscreen here.', 'error');
+    }
+  }
+
+  toggleHelp() {
+    const help = this.element('help');
+    help.hidden = !help.hidden;
+    this.element('keys').setAttribute('aria-expanded', String(!help.hidden));
+  }
+
+  showState() {
+    const { sound } = this.page;
+    const playing = !sound.paused && sound.running;
+    const play = this.element('play');
+    play.textContent = playing ? 'Pause' : 'Play';
+    play.setAttribute('aria-pressed', String(playing));
+    this.element('seek').disabled = sound.kind !== 'media' || !sound.duration;
+    this.element('source').textContent = sound.name;
+    this.element('fullscreen').textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
+    this.showTime();
+  }
+
+  showTime() {
+    const { sound } = this.page;
+    const seek = this.element('seek');
+    const duration = sound.duration;
+    if (!this.seeking) {
+      seek.max = String(duration || 0);
+      seek.value = String(sound.position);
+    }
+    this.element('time').textContent =
+      sound.kind === 'media' ? `${clock(sound.position)} / ${clock(duration)}` : 'live';
+  }
+}
