@@ -48,8 +48,9 @@ demo: build
 # The native suite, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build/asan), the concurrent frames under
 # ThreadSanitizer (build/tsan), and a bounded libFuzzer run (build/fuzz).
-# The three extra trees build side by side.
-test: build
+# The three extra trees build side by side. The native suite runs the page
+# (make web) in both browsers too.
+test: build web
 	@$(MAKE) --no-print-directory -j 3 sanitizer-trees
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
 	$(SANITIZER_ENV) ctest --test-dir $(ASAN) --output-on-failure -j $(JOBS)
@@ -71,14 +72,16 @@ tsan-tree: deps
 
 # Native timings against both yardsticks, then the same frames in the DLL under Wine;
 # then the render path per frame, and the whole render to MP4 against ffmpeg's showwaves;
-# then the live window under Xvfb: frames late, CPU per frame, and the sync.
-bench: build
+# then the live window under Xvfb: frames late, CPU per frame, and the sync;
+# then DrawFrame in WebAssembly against native, and the page's frame rate, in headless Chromium.
+bench: build web
 	$(NATIVE)/bench/vortiga_bench --export=$(NATIVE)/bench/export
 	scripts/bench-wine $(NATIVE)/bench/export $(NATIVE) $(WIN32)
 	$(NATIVE)/bench/vortiga_render_bench
 	bench/render-vs-showwaves $(NATIVE)
 	bench/gst-vs-wavescope $(NATIVE)
 	bench/live-bench $(NATIVE)
+	bench/web-speed $(NATIVE) $(WEB) $(WEB_TREE)
 
 clean:
 	rm -rf build
