@@ -26,10 +26,22 @@ function showStill(page, wav, seconds) {
   page.loop.restart();
 }
 
+// The browser's own rate unless the address asks for one (index.html?rate=48000).
+function openContext(rate) {
+  if (rate > 0) {
+    try {
+      return new AudioContext({ latencyHint: 'interactive', sampleRate: rate });
+    } catch {
+      // a rate the browser does not take: its own
+    }
+  }
+  return new AudioContext({ latencyHint: 'interactive' });
+}
+
 async function main() {
   const params = new URLSearchParams(location.search);
   const engine = await loadEngine();
-  const context = new AudioContext({ latencyHint: 'interactive' });
+  const context = openContext(Number(params.get('rate')));
   const canvas = document.getElementById('frame');
   const background = document.getElementById('background').value;
   engine.start(context.sampleRate, Math.max(1, canvas.clientWidth), Math.max(1, canvas.clientHeight), background);
