@@ -117,7 +117,7 @@ for (const sweep of sweeps) {
       const expected = positions.map((p) => {
         const snap = path.join(fixtures, 'sweep.snap');
         tool('render', path.join(fixtures, sweep.file), '--start', start(p), '--still', '0', '--background',
-          'clear', '--size', '2x2', '-o', path.join(fixtures, 'sweep.png'), '--snapshot-out', snap, '-q');
+          'clear', '--size', '2x2', '-o', path.join(fixtures, 'sweep.png'), '--snapshot-out', snap, '--force', '-q');
         return fs.readFileSync(snap);
       });
       const shown = Buffer.from(await page.evaluate(

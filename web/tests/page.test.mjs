@@ -122,3 +122,51 @@ test(`${browserName}: a sound file opened plays; a file that is not sound is nam
     await waitForFrames(page, 'the demo to play after the refusal');
     assert.deepEqual(opened.problems, []);
   });
+
+// Two hours of 8 kHz sound, 115 MB as 16-bit samples and 460 MB as the
+// floats a whole decode would make: it plays from its end at once, and the
+// page's memory stays that of a short file.
+function writeTwoHours(file) {
+  const rate = 8000;
+  const second = Buffer.alloc(rate * 2);
+  for (let i = 0; i < rate; ++i) second.writeInt16LE(Math.round(9000 * Math.sin((2 * Math.PI * 440 * i) / rate)), 2 * i);
+  const header = Buffer.alloc(44);
+  const dataBytes = 7200 * second.length;
+  header.write('RIFF', 0);
+  header.writeUInt32LE(36 + dataBytes, 4);
+  header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16);
+  header.writeUInt16LE(1, 20);
+  header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(rate, 24);
+  header.writeUInt32LE(rate * 2, 28);
+  header.writeUInt16LE(2, 32);
+  header.writeUInt16LE(16, 34);
+  header.write('data', 36);
+  header.writeUInt32LE(dataBytes, 40);
+  const out = fs.openSync(file, 'w');
+  fs.writeSync(out, header);
+  for (let s = 0; s < 7200; ++s) fs.writeSync(out, second);
+  fs.closeSync(out);
+}
+
+test(`${browserName}: a two-hour file plays from near its end without being decoded whole`, async () => {
+  const { page } = opened;
+  const file = path.join(fixtures, 'two-hours.wav');
+  writeTwoHours(file);
+  await (await page.$('#file')).uploadFile(file);
+  const playing = await waitForState(page, (s) => s.name === 'two-hours.wav' && !s.paused && s.duration > 0,
+    'the two-hour file to play');
+  assert.equal(Math.round(playing.duration), 7200);
+  await page.$eval('#seek', (seek) => {
+    seek.value = '7190';
+    seek.dispatchEvent(new Event('input', { bubbles: true }));
+    seek.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await waitForState(page, (s) => s.position > 7190 && s.position < 7200, 'the seek to 1:59:50');
+  const shown = await waitForFrames(page, 'frames near the end of the file');
+  assert.match(shown.time, /^1:59:5\d \/ 2:00:00$/);
+  assert.ok(shown.wasmBytes < 64 * 2 ** 20, `the engine holds ${shown.wasmBytes} bytes`);
+  if (shown.jsHeapBytes !== null) assert.ok(shown.jsHeapBytes < 64 * 2 ** 20, `the page's heap is ${shown.jsHeapBytes} bytes`);
+  fs.rmSync(file);
+});
