@@ -92,6 +92,7 @@ export class Controls {
     for (const name of ['play', 'pause', 'loadedmetadata', 'emptied']) {
       sound.media.addEventListener(name, () => this.showState());
     }
+    for (const name of ['seeked', 'timeupdate']) sound.media.addEventListener(name, () => this.showTime());
   }
 
   onKey(event) {

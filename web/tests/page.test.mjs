@@ -164,8 +164,8 @@ test(`${browserName}: a two-hour file plays from near its end without being deco
     seek.dispatchEvent(new Event('change', { bubbles: true }));
   });
   await waitForState(page, (s) => s.position > 7190 && s.position < 7200, 'the seek to 1:59:50');
-  const shown = await waitForFrames(page, 'frames near the end of the file');
-  assert.match(shown.time, /^1:59:5\d \/ 2:00:00$/);
+  await waitForFrames(page, 'frames near the end of the file');
+  const shown = await waitForState(page, (s) => /^1:59:5\d \/ 2:00:00$/.test(s.time), 'the time shown near the end');
   assert.ok(shown.wasmBytes < 64 * 2 ** 20, `the engine holds ${shown.wasmBytes} bytes`);
   if (shown.jsHeapBytes !== null) assert.ok(shown.jsHeapBytes < 64 * 2 ** 20, `the page's heap is ${shown.jsHeapBytes} bytes`);
   fs.rmSync(file);
