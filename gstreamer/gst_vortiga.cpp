@@ -26,7 +26,10 @@
  * BGRx or xRGB, at any size and frame rate downstream asks for, 640x480 at
  * 60 frames a second when it asks nothing. The base class's `shader` and
  * `shade-amount` do nothing here: the `background` property decides what
- * becomes of the last picture.
+ * becomes of the last picture. The `module` property can change in the NULL
+ * and READY states; the module loads as the element goes from READY to
+ * PAUSED, and a file that is not a module fails that change with an element
+ * error naming it.
  *
  * ## Example pipelines
  *
@@ -96,6 +99,7 @@ std::string DefaultModule() {
 // the streaming thread (and to state changes, which stop it first).
 struct ElementState {
   std::string modulePath = DefaultModule();
+  bool moduleInUse = false;  // loaded from modulePath, which stays as it is until unloaded
   Background background = kDefaultBackground;
   gdouble proportion = 1.0;
   GstClockTime earliestTime = GST_CLOCK_TIME_NONE;
@@ -568,46 +572,57 @@ gboolean SourceQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
   return TRUE;
 }
 
+// The module is loaded as the element starts to stream, so a `module` set in
+// NULL or READY is the one that draws, and a file that is not a module fails
+// the change to PAUSED with an error naming it.
+bool LoadNamedModule(GstVortiga* self) {
+  ElementState& state = StateOf(self);
+  GST_OBJECT_LOCK(self);
+  const std::string path = state.modulePath;
+  state.moduleInUse = true;
+  GST_OBJECT_UNLOCK(self);
+  try {
+    state.module = LoadModule(path);
+    return true;
+  } catch (const std::exception& error) {
+    GST_OBJECT_LOCK(self);
+    state.moduleInUse = false;
+    GST_OBJECT_UNLOCK(self);
+    GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", error.what()),
+                      ("the module property names '%s'", path.c_str()));
+    return false;
+  }
+}
+
+void UnloadNamedModule(GstVortiga* self) {
+  ElementState& state = StateOf(self);
+  if (state.module) UnloadModule(*state.module);
+  state.module.reset();
+  GST_OBJECT_LOCK(self);
+  state.moduleInUse = false;
+  GST_OBJECT_UNLOCK(self);
+}
+
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
   GstVortiga* self = GST_VORTIGA(element);
   ElementState& state = StateOf(self);
-  switch (transition) {
-    case GST_STATE_CHANGE_NULL_TO_READY: {
-      GST_OBJECT_LOCK(self);
-      const std::string path = state.modulePath;
-      GST_OBJECT_UNLOCK(self);
-      try {
-        state.module = LoadModule(path);
-      } catch (const std::exception& error) {
-        GST_ELEMENT_ERROR(self, RESOURCE, OPEN_READ, ("%s", error.what()),
-                          ("the module property names '%s'", path.c_str()));
-        return GST_STATE_CHANGE_FAILURE;
-      }
-      break;
-    }
-    case GST_STATE_CHANGE_READY_TO_PAUSED:
-      ForgetStream(self);
-      state.processed = state.dropped = 0;
-      break;
-    default:
-      break;
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+    if (!LoadNamedModule(self)) return GST_STATE_CHANGE_FAILURE;
+    ForgetStream(self);
+    state.processed = state.dropped = 0;
   }
   const GstStateChangeReturn result =
       GST_ELEMENT_CLASS(gst_vortiga_parent_class)->change_state(element, transition);
-  switch (transition) {
-    case GST_STATE_CHANGE_PAUSED_TO_READY:
-      ReleasePool(state);
-      state.stream.reset();
-      state.pipeline.reset();
-      gst_audio_info_init(&BaseOf(self)->ainfo);
-      gst_video_info_init(&BaseOf(self)->vinfo);
-      break;
-    case GST_STATE_CHANGE_READY_TO_NULL:
-      if (state.module) UnloadModule(*state.module);
-      state.module.reset();
-      break;
-    default:
-      break;
+  const bool stopped = transition == GST_STATE_CHANGE_PAUSED_TO_READY ||
+                       (transition == GST_STATE_CHANGE_READY_TO_PAUSED && result == GST_STATE_CHANGE_FAILURE);
+  if (stopped) {
+    // The streaming thread has stopped: nothing draws with the module any more.
+    ReleasePool(state);
+    state.stream.reset();
+    state.pipeline.reset();
+    gst_audio_info_init(&BaseOf(self)->ainfo);
+    gst_video_info_init(&BaseOf(self)->vinfo);
+    UnloadNamedModule(self);
   }
   return result;
 }
@@ -615,11 +630,17 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
   GstVortiga* self = GST_VORTIGA(object);
   ElementState& state = StateOf(self);
+  std::optional<std::string> refused;  // the module that stays
   GST_OBJECT_LOCK(self);
   switch (id) {
     case kPropertyModule: {
+      // Changeable in NULL and READY only: read back, it names the module that draws.
       const gchar* path = g_value_get_string(value);
-      state.modulePath = path ? path : DefaultModule();
+      if (state.moduleInUse) {
+        refused = state.modulePath;
+      } else {
+        state.modulePath = path ? path : DefaultModule();
+      }
       break;
     }
     case kPropertyBackground:
@@ -630,6 +651,10 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
       break;
   }
   GST_OBJECT_UNLOCK(self);
+  if (refused) {
+    g_warning("vortiga: the module cannot change in the PAUSED or PLAYING state; it stays '%s'",
+              refused->c_str());
+  }
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
@@ -675,7 +700,7 @@ static void gst_vortiga_class_init(GstVortigaClass* klass) {
       objectClass, kPropertyModule,
       g_param_spec_string("module", "Module file",
                           "The Vortiga module file to draw with, loaded through QueryModule when the element "
-                          "leaves the NULL state (default: Vortiga.so beside the plug-in)",
+                          "goes from READY to PAUSED (default: Vortiga.so beside the plug-in)",
                           DefaultModule().c_str(),
                           GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS | GST_PARAM_MUTABLE_READY)));
   g_object_class_install_property(

@@ -1,6 +1,7 @@
-"""The element as players and pipelines meet it: found by gst-inspect, writing an MP4 with its sound, chosen
-as playbin's visualization, refusing caps and module files it cannot use the
-way GStreamer elements do, taking any channel count through audioconvert,
+"""The element as players and pipelines meet it: found by gst-inspect,
+writing an MP4 with its sound, chosen as playbin's visualization, refusing
+caps and module files it cannot use the way GStreamer elements do, taking its
+module in NULL or READY, taking any channel count through audioconvert,
 dropping late frames under QoS and reporting its look-ahead as latency."""
 import os
 import re
@@ -43,6 +44,7 @@ class Inspect(unittest.TestCase):
                      "height: [ 1, 2147483647 ]"]:
             self.assertIn(line, src)
         module = text[text.index("  module "):]
+        self.assertIn("flags: readable, writable, changeable only in NULL or READY state", module)
         self.assertIn(f'String. Default: "{os.path.join(PLUGIN_DIR, "Vortiga.so")}"', module)
         background = text[text.index("  background "):]
         self.assertIn('Enum "GstVortigaBackground" Default: 1, "fade"', background)
@@ -159,6 +161,64 @@ class Channels(Fixtures):
                            "video/x-raw,width=64,height=48,framerate=30/1 ! appsink name=out sync=false")
         self.assertEqual(len(frames), frames_covering(24000, 48000, 30))
         self.assertTrue(all(any(f.data) for f in frames[1:]), "every frame past the first draws the sound")
+
+
+class ModuleProperty(unittest.TestCase):
+    """`module` changes in NULL and READY, and the one it names as the element
+    goes to PAUSED is the one that draws, or the error."""
+
+    PIPELINE = ("audiotestsrc num-buffers=10 ! vortiga name=v ! video/x-raw,width=32,height=24 ! "
+                "appsink name=out sync=false")
+    FRAMES = frames_covering(10 * 1024, 44100, 60)
+
+    def test_the_module_set_in_null_or_ready_is_the_one_loaded_for_paused(self):
+        default = Gst.ElementFactory.make("vortiga").get_property("module")
+        cases = [  # set in NULL, then in READY (None: left alone), the module the error names (None: frames)
+            (None, "/etc/passwd", "/etc/passwd"),
+            (None, NOT_A_MODULE, NOT_A_MODULE),
+            ("/etc/passwd", None, "/etc/passwd"),
+            ("/etc/passwd", default, None),  # READY is reached without loading, and the fix there holds
+        ]
+        for in_null, in_ready, failing in cases:
+            with self.subTest(in_null=in_null, in_ready=in_ready):
+                run = Run(self.PIPELINE)
+                self.addCleanup(run.stop)
+                v = run.element("v")
+                if in_null:
+                    v.set_property("module", in_null)
+                self.assertEqual(run.pipeline.set_state(Gst.State.READY), Gst.StateChangeReturn.SUCCESS)
+                if in_ready:
+                    v.set_property("module", in_ready)
+                self.assertEqual(v.get_property("module"), in_ready or in_null)
+                if failing is None:
+                    run.start()
+                    self.assertEqual(len(run.collect()), self.FRAMES)
+                else:
+                    with self.assertRaises(GstError) as raised:
+                        run.start()
+                    self.assertEqual(raised.exception.element, "v")
+                    self.assertIn(f"the module property names '{failing}'", raised.exception.debug)
+                    self.assertEqual(run.frames, [])
+                    # Back in NULL, the element takes a module again and draws with it.
+                    v.set_property("module", default)
+                    run.start()
+                    self.assertEqual(len(run.collect()), self.FRAMES)
+                run.stop()
+
+    def test_the_module_cannot_change_while_it_draws(self):
+        run = Run(self.PIPELINE)
+        self.addCleanup(run.stop)
+        v = run.element("v")
+        loaded = v.get_property("module")
+        run.start(Gst.State.PAUSED)
+        run.wait_async_done()
+        v.set_property("module", "/etc/passwd")  # refused, with a warning on stderr
+        self.assertEqual(v.get_property("module"), loaded)
+        run.start()
+        self.assertEqual(len(run.collect()), self.FRAMES)
+        run.stop()
+        v.set_property("module", "/etc/passwd")
+        self.assertEqual(v.get_property("module"), "/etc/passwd")
 
 
 class Timing(unittest.TestCase):
