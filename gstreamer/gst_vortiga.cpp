@@ -43,7 +43,8 @@
  * |[
  * gst-launch-1.0 -e filesrc location=song.flac ! decodebin ! tee name=t \
  *   t. ! queue ! audioconvert ! vortiga ! video/x-raw,width=1280,height=720,framerate=60/1 \
- *      ! videoconvert ! x264enc ! queue ! mp4mux name=mux ! filesink location=song.mp4 \
+ *      ! videoconvert ! video/x-raw,format=I420 ! x264enc ! queue ! mp4mux name=mux \
+ *      ! filesink location=song.mp4 \
  *   t. ! queue ! audioconvert ! avenc_aac ! queue ! mux.
  * ]|
  * A player's visualization:

@@ -3,6 +3,7 @@ writing an MP4 with its sound, chosen as playbin's visualization, refusing
 caps and module files it cannot use the way GStreamer elements do, taking its
 module in NULL or READY, taking any channel count through audioconvert,
 dropping late frames under QoS and reporting its look-ahead as latency."""
+import json
 import os
 import re
 import subprocess
@@ -87,16 +88,24 @@ class Mp4(Fixtures):
             video = os.path.join(scratch, "song.mp4")
             result = launch("-e", "filesrc", f"location={self.stereo}", "!", "decodebin", "!", "tee", "name=t",
                             "t.", "!", "queue", "!", "audioconvert", "!", "vortiga", "!",
-                            "video/x-raw,width=320,height=240,framerate=30/1", "!", "videoconvert", "!", "x264enc",
-                            "!", "queue", "!", "mp4mux", "name=mux", "!", "filesink", f"location={video}",
+                            "video/x-raw,width=320,height=240,framerate=30/1", "!", "videoconvert", "!",
+                            "video/x-raw,format=I420", "!", "x264enc", "!", "queue", "!", "mp4mux", "name=mux", "!",
+                            "filesink", f"location={video}",
                             "t.", "!", "queue", "!", "audioconvert", "!", "avenc_aac", "!", "queue", "!", "mux.")
             self.assertEqual(result.returncode, 0, result.stderr)
             probe = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                                    "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "compact",
-                                    video], capture_output=True, text=True, check=True).stdout
+                                    "stream=codec_type,codec_name,profile,pix_fmt,width,height,r_frame_rate,"
+                                    "nb_read_frames", "-of", "json", video],
+                                   capture_output=True, text=True, check=True).stdout
+        streams = {s["codec_type"]: s for s in json.loads(probe)["streams"]}
         frames = frames_covering(int(44100 * 0.8), 44100, 30)
-        self.assertIn(f"codec_name=h264|width=320|height=240|r_frame_rate=30/1|nb_read_frames={frames}", probe)
-        self.assertIn("codec_name=aac", probe)
+        # 4:2:0, which every player and browser plays, not the 4:4:4 x264enc takes when it may.
+        self.assertEqual({k: streams["video"][k] for k in ["codec_name", "pix_fmt", "width", "height",
+                                                           "r_frame_rate", "nb_read_frames"]},
+                         {"codec_name": "h264", "pix_fmt": "yuv420p", "width": 320, "height": 240,
+                          "r_frame_rate": "30/1", "nb_read_frames": str(frames)})
+        self.assertNotIn("4:4:4", streams["video"]["profile"])
+        self.assertEqual(streams["audio"]["codec_name"], "aac")
 
 
 class Refusals(Fixtures):
