@@ -21,15 +21,15 @@
  * are dropped under QoS, a flushing seek starts again from black at the new
  * position, and a jump in the audio's timestamps restarts the frames there.
  *
- * The audio is interleaved 16-bit or float, mono or stereo, at 1 to 768 kHz
- * (audioconvert mixes more channels down). The video is 32-bit RGB words,
- * BGRx or xRGB, at any size and frame rate downstream asks for, 640x480 at
- * 60 frames a second when it asks nothing. The base class's `shader` and
- * `shade-amount` do nothing here: the `background` property decides what
- * becomes of the last picture. The `module` property can change in the NULL
- * and READY states; the module loads as the element goes from READY to
- * PAUSED, and a file that is not a module fails that change with an element
- * error naming it.
+ * The audio is interleaved 16-bit or float at 1 to 768 kHz, with any number
+ * of channels: of more than two it takes the first two, as the render does,
+ * and mono feeds both sides. The video is 32-bit RGB words, BGRx or xRGB, at
+ * any size and frame rate downstream asks for, 640x480 at 60 frames a second
+ * when it asks nothing. The base class's `shader` and `shade-amount` do
+ * nothing here: the `background` property decides what becomes of the last
+ * picture. The `module` property can change in the NULL and READY states;
+ * the module loads as the element goes from READY to PAUSED, and a file that
+ * is not a module fails that change with an element error naming it.
  *
  * ## Example pipelines
  *
@@ -137,7 +137,7 @@ namespace {
 
 #define VORTIGA_AUDIO_CAPS \
   "audio/x-raw, format = (string) { " GST_AUDIO_NE(S16) ", " GST_AUDIO_NE(F32) " }, " \
-  "layout = (string) interleaved, rate = (int) [ 1000, 768000 ], channels = (int) [ 1, 2 ]"
+  "layout = (string) interleaved, rate = (int) [ 1000, 768000 ], channels = (int) [ 1, max ]"
 // Our words are 0x00RRGGBB: BGRx in memory on a little-endian machine, xRGB
 // on a big-endian one; the other order costs a byte swap a pixel.
 #if G_BYTE_ORDER == G_LITTLE_ENDIAN

@@ -49,6 +49,8 @@ class EveryFrame(FramesTest):
             (48000, 25, (128, 96), 2, "f32", "fade", "xRGB", 1.3),
             (44100, 30, (161, 97), 2, "s16", "clear", "BGRx", 1.1),
             (44100, 60, (160, 120), 1, "s16", "keep", "BGRx", 0.9),
+            # audioconvert passes the six on, and the element takes the first two as the render does.
+            (48000, 30, (96, 72), 6, "s16", "fade", "BGRx", 0.6),
         ]
         for rate, fps, (width, height), channels, samples, background, video_format, seconds in cases:
             with self.subTest(rate=rate, fps=fps, channels=channels, samples=samples, background=background):

@@ -1,8 +1,8 @@
 """The element as players and pipelines meet it: found by gst-inspect,
 writing an MP4 with its sound, chosen as playbin's visualization, refusing
 caps and module files it cannot use the way GStreamer elements do, taking its
-module in NULL or READY, taking any channel count through audioconvert,
-dropping late frames under QoS and reporting its look-ahead as latency."""
+module in NULL or READY, dropping late frames under QoS and reporting its
+look-ahead as latency."""
 import json
 import os
 import re
@@ -38,7 +38,7 @@ class Inspect(unittest.TestCase):
         self.assertIn("+----GstAudioVisualizer\n                         +----GstVortiga", text)
         sink = text[text.index("SINK template"):text.index("SRC template")]
         for line in ["format: { (string)S16LE, (string)F32LE }", "layout: interleaved", "rate: [ 1000, 768000 ]",
-                     "channels: [ 1, 2 ]"]:
+                     "channels: [ 1, 2147483647 ]"]:
             self.assertIn(line, sink)
         src = text[text.index("SRC template"):text.index("Element has no clocking")]
         for line in ["video/x-raw", "format: { (string)BGRx, (string)xRGB }", "width: [ 1, 2147483647 ]",
@@ -116,7 +116,7 @@ class Refusals(Fixtures):
             ("video", "video/x-raw,width=0"),
             ("audio", "audio/x-raw,rate=500"),
             ("audio", "audio/x-raw,format=S32LE"),
-            ("audio", "audio/x-raw,channels=6"),
+            ("audio", "audio/x-raw,layout=non-interleaved"),
         ]
         for side, caps in cases:
             with self.subTest(caps=caps):
@@ -138,7 +138,7 @@ class Refusals(Fixtures):
                 run.stop()
 
     def test_caps_refused_when_the_pipeline_is_linked(self):
-        for pipeline in ["audiotestsrc ! audio/x-raw,channels=6 ! vortiga ! fakesink",
+        for pipeline in ["audiotestsrc ! audio/x-raw,format=S32LE ! vortiga ! fakesink",
                          "audiotestsrc ! audioconvert ! vortiga ! video/x-raw,format=RGB16 ! fakesink"]:
             with self.subTest(pipeline=pipeline):
                 result = launch(*pipeline.split())
@@ -159,17 +159,6 @@ class Refusals(Fixtures):
                 self.assertIn(f"ERROR: from element /GstPipeline:pipeline0/GstVortiga:vortiga0: {message}",
                               result.stderr)
                 self.assertIn(f"the module property names '{module}'", result.stderr)
-
-
-class Channels(Fixtures):
-    def test_six_channels_are_mixed_down_by_audioconvert(self):
-        song = write_wav(os.path.join(self.fixtures.name, "six.wav"), 48000, 6, 0.5)
-        with wave.open(song) as w:
-            self.assertEqual(w.getnchannels(), 6)
-        frames = frames_of(f"filesrc location={song} ! decodebin ! audioconvert ! vortiga ! "
-                           "video/x-raw,width=64,height=48,framerate=30/1 ! appsink name=out sync=false")
-        self.assertEqual(len(frames), frames_covering(24000, 48000, 30))
-        self.assertTrue(all(any(f.data) for f in frames[1:]), "every frame past the first draws the sound")
 
 
 class ModuleProperty(unittest.TestCase):
