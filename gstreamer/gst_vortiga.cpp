@@ -18,8 +18,17 @@
  * the sound up to 1152 samples past its first (at 44.1 and 48 kHz; 24 ms at
  * 48 kHz): that is the element's latency. At the end of the sound the frames
  * still owed are drawn over silence, as the render draws them; late frames
- * are dropped under QoS, a flushing seek starts again from black at the new
- * position, and a jump in the audio's timestamps restarts the frames there.
+ * are dropped under QoS, and a jump in the audio's timestamps restarts the
+ * frames there.
+ *
+ * A flushing seek starts again from black at the new position. Upstream
+ * sends nothing from before the seek point, so the frames whose analysis
+ * window reaches back before it (those within 896 samples of it at 44.1 and
+ * 48 kHz, about 19 ms) take the sound there as silence and may differ from
+ * the render's frames at that position; from the first frame whose window
+ * lies wholly after the seek point on, the frames are the render's again
+ * (with the `clear` background; `fade` and `keep` lack the trails of the
+ * frames before the seek).
  *
  * The audio is interleaved 16-bit or float at 1 to 768 kHz, with any number
  * of channels: of more than two it takes the first two, as the render does,

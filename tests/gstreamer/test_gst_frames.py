@@ -155,27 +155,43 @@ class Pushed(FramesTest):
         self.assertTimestamps(after, 30, 1, first=restart)
 
 
+# Samples a frame's spectrum window reaches back before its first sample at
+# 44.1 and 48 kHz: the window of 2048, less the look-ahead of 1152.
+HISTORY = 896
+
+
 class Seeking(FramesTest):
     def test_a_seek_mid_stream_goes_on_with_the_render_frames_of_the_new_place(self):
+        """Upstream sends nothing before the seek point, so a frame whose window reaches back
+        before it sees silence there; from the first frame whose window lies after it, every
+        frame is the render's."""
         song = self.song("seek.wav", 48000, 2, 3.0)
         expected = render_frames(song, 80, 60, 30, "clear")
-        run = Run(f"filesrc location={song} ! decodebin ! audioconvert ! vortiga background=clear ! "
-                  "video/x-raw,width=80,height=60,framerate=30/1 ! appsink name=out sync=false")
-        self.addCleanup(run.stop)
-        run.start(Gst.State.PAUSED)
-        run.wait_async_done()
-        self.assertTrue(run.pipeline.seek_simple(Gst.Format.TIME, Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE,
-                                                 3 * SECOND // 2))
-        run.wait_async_done()
-        run.start()
-        frames = run.collect()
-        at = frames_covering(72000, 48000, 30)  # the first frame from 1.5 s on
-        self.assertEqual(len(frames), len(expected) - at)
-        self.assertTimestamps(frames, 30, 1, first=at)
-        self.assertTrue(frames[0].discont)
-        # Past the first window, which the seek left silent before 1.5 s, every frame is the render's.
-        settled = next(n for n in range(at, len(expected)) if first_sample(n, 48000, 30) >= 72000 + 4096)
-        self.assertSameFrames([f.data for f in frames[settled - at:]], expected, first=settled)
+        cases = [  # seek to sample, the first frame drawn, the first frame whose window follows it
+            (96000, 60, 61),  # 2.0 s: frame 60 starts there, its window 896 samples before
+            (72480, 46, 46),  # 1.51 s: frame 46 starts 1120 samples on, its window after the seek
+            (72000 + 1600 - HISTORY, 46, 46),  # frame 46's window starts exactly at the seek point
+        ]
+        for seek, at, settled in cases:
+            with self.subTest(seek=seek):
+                self.assertEqual(frames_covering(seek, 48000, 30), at)
+                self.assertEqual(next(n for n in range(at, len(expected))
+                                      if first_sample(n, 48000, 30) - HISTORY >= seek), settled)
+                run = Run(f"filesrc location={song} ! decodebin ! audioconvert ! vortiga background=clear ! "
+                          "video/x-raw,width=80,height=60,framerate=30/1 ! appsink name=out sync=false")
+                self.addCleanup(run.stop)
+                run.start(Gst.State.PAUSED)
+                run.wait_async_done()
+                self.assertTrue(run.pipeline.seek_simple(
+                    Gst.Format.TIME, Gst.SeekFlags.FLUSH | Gst.SeekFlags.ACCURATE, seek * SECOND // 48000))
+                run.wait_async_done()
+                run.start()
+                frames = run.collect()
+                run.stop()
+                self.assertEqual(len(frames), len(expected) - at)
+                self.assertTimestamps(frames, 30, 1, first=at)
+                self.assertTrue(frames[0].discont)
+                self.assertSameFrames([f.data for f in frames[settled - at:]], expected, first=settled)
 
 
 if __name__ == "__main__":
