@@ -70,6 +70,7 @@ export class Sound {
     this.stream = null;
     this.streamNode = null;
     this.frozen = false;  // a microphone or tab shown paused
+    this.lag = undefined;  // contextLag()'s estimate
   }
 
   get running() {
@@ -235,9 +236,20 @@ export class Sound {
       seconds = stamp.contextTime + (atMs - stamp.performanceTime) / 1000;
     } else {
       if (this.context.currentTime === 0) return null;
-      seconds = this.context.currentTime - kAssumedOutputSeconds + (atMs - performance.now()) / 1000;
+      seconds = atMs / 1000 - this.contextLag() - kAssumedOutputSeconds;
     }
     return Math.floor(seconds * this.rate);
+  }
+
+  // How far the context's time runs behind performance.now(), in seconds.
+  // currentTime moves on in steps, once an audio callback, so it is the
+  // least lag seen lately: it may grow by 0.1 ms a call to follow the two
+  // clocks' drift, and starts again after a jump (the context suspended).
+  contextLag() {
+    const lag = performance.now() / 1000 - this.context.currentTime;
+    if (this.lag === undefined || Math.abs(lag - this.lag) > 0.1) this.lag = lag;
+    else this.lag = Math.min(this.lag + 0.0001, lag);
+    return this.lag;
   }
 
   // The first sample of the frame to show at `atMs`, or null for none (paused,
