@@ -31,7 +31,8 @@ PageEngine MakePageEngine(std::int64_t rate, FrameSize size, Background backgrou
                     MakeFramePipeline(QueryModule()->drawFrame, size, background, FrameRate{60, 1}),
                     {},
                     {},
-                    std::vector<std::uint32_t>(Pixels(size), 0xFF000000u)};
+                    std::vector<std::uint32_t>(Pixels(size), 0xFF000000u),
+                    false};
   return engine;
 }
 
@@ -59,12 +60,16 @@ bool DrawPageFrame(PageEngine& engine, std::int64_t first) {
     return false;
   DrawNextFrame(engine.pipeline, engine.snapshot);
   ToCanvasPixels(engine.pipeline.pixels, engine.canvas);
+  engine.drawn = true;
   return true;
 }
 
 void ResizePage(PageEngine& engine, FrameSize size) {
   ResizeFrames(engine.pipeline, size);
   engine.canvas.assign(Pixels(size), 0xFF000000u);
+  if (!engine.drawn) return;
+  DrawNextFrame(engine.pipeline, engine.snapshot);
+  ToCanvasPixels(engine.pipeline.pixels, engine.canvas);
 }
 
 float ToToolScale(float sample) {

@@ -33,6 +33,7 @@ struct PageEngine {
   HostSnapshot snapshot{};            // the last frame's
   std::vector<float> incoming;        // the page writes the next piece here: left, then right
   std::vector<std::uint32_t> canvas;  // the last frame as RGBA bytes
+  bool drawn = false;                 // whether `snapshot` holds a frame's
 };
 
 // Whether the core takes `rate` and the page draws `size`.
@@ -69,7 +70,8 @@ std::int64_t NewestFrameFirst(const PageEngine& engine);
 // nothing, when its samples have not all arrived or were let go of.
 bool DrawPageFrame(PageEngine& engine, std::int64_t first);
 
-// A new size starts again from black.
+// A new size starts again from black, with the last frame drawn on it anew,
+// so a paused picture survives a resize or fullscreen.
 void ResizePage(PageEngine& engine, FrameSize size);
 
 // 0x00RRGGBB words to the bytes R, G, B, 255 that ImageData holds, one word

@@ -170,3 +170,24 @@ test(`${browserName}: a two-hour file plays from near its end without being deco
   if (shown.jsHeapBytes !== null) assert.ok(shown.jsHeapBytes < 64 * 2 ** 20, `the page's heap is ${shown.jsHeapBytes} bytes`);
   fs.rmSync(file);
 });
+
+// Browsers driven by a test make sound without a click whatever their
+// settings say, so the page's own switch stands in for one that will not.
+test(`${browserName}: where sound waits for a click, a still of the demo, kept through a new size; space plays`,
+  async () => {
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html?autoplay=no`);
+    try {
+      const waiting = await state(page);
+      assert.equal(waiting.paused, true);
+      assert.match(waiting.message, /Press play/);
+      assert.ok(await canvasLit(page), 'no still of the demo');
+      await page.select('#size', '640x480');
+      assert.deepEqual(await page.$eval('#frame', (canvas) => [canvas.width, canvas.height]), [640, 480]);
+      assert.ok(await canvasLit(page), 'the still went with the new size');
+      await page.keyboard.press(' ');
+      await waitForFrames(page, 'the demo to play after space');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
