@@ -70,7 +70,7 @@ test(`${browserName}: the demo the page plays is the tool's demo track, byte for
   assert.ok(wav.equals(fs.readFileSync(path.join(fixtures, 'demo.wav'))));
 });
 
-test(`${browserName}: keys: space pauses and plays, arrows seek 5 s, b the background, h the keys`, async () => {
+test(`${browserName}: keys: space pauses and plays, arrows seek 5 s, b the background, f fullscreen, h the keys`, async () => {
   const { page } = opened;
   await page.focus('#play');
   await waitForFrames(page, 'the demo to play');
@@ -97,6 +97,13 @@ test(`${browserName}: keys: space pauses and plays, arrows seek 5 s, b the backg
   assert.equal(await background(), 'clear');
   await page.keyboard.press('b');
   assert.equal(await background(), 'fade');
+
+  const fullscreen = () => page.evaluate(() => document.fullscreenElement?.id ?? null);
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage', { timeout: 5000 });
+  await page.keyboard.press('f');
+  await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  assert.equal(await fullscreen(), null);
 
   const helpShown = () => page.$eval('#help', (help) => !help.hidden);
   assert.equal(await helpShown(), false);
