@@ -30,11 +30,14 @@ void CopyWindow(const SnapshotMaker& maker, const std::vector<float>& channel, s
 }
 
 void LetGoBefore(SnapshotMaker& maker, std::int64_t index) {
-  const std::int64_t drop = std::clamp<std::int64_t>(index - maker.start, 0, std::int64_t(maker.left.size()));
-  if (drop == 0) return;
+  maker.kept = std::clamp(index, maker.kept, HeldEnd(maker));
+  // Moving the held samples down on every frame would make a maker handed a
+  // whole file at once quadratic; they move once half of what is held is gone.
+  const std::int64_t drop = maker.kept - maker.start;
+  if (drop < 4096 || drop < std::int64_t(maker.left.size()) / 2) return;
   maker.left.erase(maker.left.begin(), maker.left.begin() + std::ptrdiff_t(drop));
   maker.right.erase(maker.right.begin(), maker.right.begin() + std::ptrdiff_t(drop));
-  maker.start += drop;
+  maker.start = maker.kept;
 }
 
 template <typename Sample, typename ToFloat>
@@ -77,6 +80,7 @@ std::int64_t LookAheadSamples(std::int64_t rate) {
 void RestartAt(SnapshotMaker& maker, std::int64_t next) {
   maker.silentBefore = next;
   maker.start = next;
+  maker.kept = next;
   maker.left.clear();
   maker.right.clear();
   maker.ended = false;
@@ -108,8 +112,8 @@ bool CanMake(const SnapshotMaker& maker, std::int64_t first) {
   const std::int64_t from = first - WaveformOffset(maker.analyzer);
   const std::int64_t end = from + std::int64_t(maker.analyzer.size);
   const std::int64_t needed = std::max(from, maker.silentBefore);
-  if (end <= needed) return true;          // all of it silence before the sound
-  if (needed < maker.start) return false;  // let go of for a later frame
+  if (end <= needed) return true;         // all of it silence before the sound
+  if (needed < maker.kept) return false;  // let go of for a later frame
   return maker.ended || HeldEnd(maker) >= end;
 }
 

@@ -40,9 +40,12 @@ struct SnapshotMaker {
   std::int64_t rate = 0;
   SpectrumAnalyzer analyzer;
   // Samples before `silentBefore` are silence; samples [start, start + left.size())
-  // are held, left and right the two channels; between the two, let go of.
+  // are held, left and right the two channels, of which those before
+  // `kept` are let go of (and freed in batches, so a frame costs no more
+  // however much is held); between silentBefore and kept, nothing is there.
   std::int64_t silentBefore = 0;
   std::int64_t start = 0;
+  std::int64_t kept = 0;
   std::vector<float> left, right;
   bool ended = false;  // nothing follows the held samples: past them is silence
   std::vector<float> windowLeft, windowRight;
