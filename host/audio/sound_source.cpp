@@ -1,17 +1,15 @@
 #include "host/audio/sound_source.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "analysis/snapshot_maker.h"
 #include "host/audio/audio_error.h"
 #include "host/audio/av_sound.h"
 #include "host/audio/spooled_input.h"
+#include "host/platform/files.h"
 #include "host/platform/interrupt.h"
 #include "host/text.h"
 
@@ -133,32 +131,37 @@ SoundSource OpenEitherDecoder(const std::string& readable, const std::string& na
 SoundSource OpenSoundFile(const std::string& path) {
   const bool standardInput = path == "-";
   const std::string name = standardInput ? "standard input" : path;
-  struct stat info {};
+  namespace fs = std::filesystem;
+  fs::file_type type = fs::file_type::fifo;  // standard input: read like a pipe, whatever it is
   if (!standardInput) {
-    if (stat(path.c_str(), &info) != 0) {
-      throw AudioError("cannot read audio file '" + path + "': " + std::strerror(errno));
+    std::error_code ec;
+    type = fs::status(path, ec).type();
+    if (ec) throw AudioError("cannot read audio file '" + path + "': " + ec.message());
+    if (type == fs::file_type::directory)
+      throw AudioError("cannot read audio file '" + path + "': is a folder");
+    if (type == fs::file_type::regular && fs::file_size(path, ec) == 0 && !ec) {
+      throw AudioError("audio file '" + path + "' is empty");
     }
-    if (S_ISDIR(info.st_mode)) throw AudioError("cannot read audio file '" + path + "': is a folder");
-    if (S_ISREG(info.st_mode) && info.st_size == 0) throw AudioError("audio file '" + path + "' is empty");
     // /dev/zero or a disk would be read for ever: only files and pipes hold sound.
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) {
+    if (type == fs::file_type::character || type == fs::file_type::block) {
       throw AudioError("cannot read audio file '" + path + "': a device, not a file or a pipe");
     }
   }
-  if (!standardInput && S_ISREG(info.st_mode)) return OpenEitherDecoder(path, name);
+  if (type == fs::file_type::regular) return OpenEitherDecoder(path, name);
 
   // A pipe is read once, to its end, before anything is decoded.
-  int fd = STDIN_FILENO;
+  int fd = kStandardInput;
   if (!standardInput) {
-    // A FIFO waits here for its writer; Ctrl-C ends the wait.
-    while ((fd = open(path.c_str(), O_RDONLY | O_CLOEXEC)) < 0 && errno == EINTR) ThrowIfInterrupted();
-    if (fd < 0) throw AudioError("cannot read audio file '" + path + "': " + std::strerror(errno));
+    // A FIFO waits here for its writer; a signal ends the wait.
+    fd = OpenForReading(path);
+    if (fd < 0) {
+      const int error = errno;
+      ThrowIfInterrupted();
+      throw AudioError("cannot read audio file '" + path + "': " + std::strerror(error));
+    }
   }
   const auto spool = SpoolInput(fd, !standardInput, "'" + name + "'");
-  struct stat spooled {};
-  if (fstat(spool->fd, &spooled) == 0 && spooled.st_size == 0) {
-    throw AudioError("audio file '" + name + "' is empty");
-  }
+  if (spool->bytes == 0) throw AudioError("audio file '" + name + "' is empty");
   SoundSource source = OpenEitherDecoder(spool->path, name);
   source.keep = spool;
   return source;

@@ -1,9 +1,10 @@
-// host/audio: a pipe, FIFO or terminal read to its end into an unlinked
-// temporary file (in TMPDIR, else /tmp), so both decoders may seek in it and
+// host/audio: a pipe, FIFO or terminal read to its end into an unnamed
+// temporary file (in the system's temporary folder), so both decoders may seek in it and
 // count it, and nothing of it is held in memory. The file goes when the
 // last holder of the result does.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,8 @@ inline constexpr unsigned long long kMostSpooledBytes = 16ull << 30;
 
 struct SpooledInput {
   int fd = -1;
-  std::string path;  // /proc/self/fd/N: the same file, opened anew by a decoder
+  std::string path;  // /proc/PID/fd/N: the same file, opened anew by a decoder
+  std::uint64_t bytes = 0;
   SpooledInput() = default;
   SpooledInput(const SpooledInput&) = delete;
   SpooledInput& operator=(const SpooledInput&) = delete;

@@ -21,6 +21,7 @@
 #include "host/cli/time_text.h"
 #include "host/host_error.h"
 #include "host/io/output_file.h"
+#include "host/platform/files.h"
 #include "host/platform/interrupt.h"
 #include "host/platform/module_loader.h"
 #include "host/render/frame_pipeline.h"
@@ -75,6 +76,9 @@ std::string SizeText(FrameSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
+// "2x2 to 3840x2160", in the refusal and in --help alike.
+std::string SizeRangeText() { return SizeText(kSmallestSize) + " to " + SizeText(kLargestSize); }
+
 FrameSize ParseSize(const std::string& text) {
   static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
   std::smatch match;
@@ -84,8 +88,7 @@ FrameSize ParseSize(const std::string& text) {
   const FrameSize size{std::stoi(match[1]), std::stoi(match[2])};
   if (size.width < kSmallestSize.width || size.height < kSmallestSize.height ||
       size.width > kLargestSize.width || size.height > kLargestSize.height) {
-    throw HostError("--size " + text + " is out of range: " + SizeText(kSmallestSize) + " to " +
-                    SizeText(kLargestSize));
+    throw HostError("--size " + text + " is out of range: " + SizeRangeText());
   }
   return size;
 }
@@ -155,16 +158,19 @@ Quality ParseQuality(const std::string& text) {
 }
 
 void PrintSummary(const RenderOptions& options, FrameRate fps, const OutputPlan& plan, FrameSize size,
-                  std::int64_t last, std::int64_t frames, double audioSeconds, const Progress& progress) {
+                  std::int64_t last, std::int64_t frames, double audioSeconds, const Progress& progress,
+                  bool onStdout) {
   const double seconds = SecondsSince(progress);
   const std::string what = plan.kind == OutputKind::Still
                                ? "frame " + std::to_string(last) + " (at " +
                                      Seconds(double(last) * double(fps.den) / double(fps.num)) + ")"
                                : std::to_string(frames) + " frames (" + Seconds(audioSeconds) + ")";
-  std::printf("rendered %s at %s fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
-              what.c_str(), FrameRateText(fps).c_str(), int(size.width), int(size.height),
-              options.background.c_str(), plan.path.c_str(), seconds,
-              seconds > 0 ? double(last + 1) / seconds : 0.0);
+  // Standard output may be the output itself: the line goes beside it, never into it.
+  std::fprintf(onStdout ? stderr : stdout,
+               "rendered %s at %s fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
+               what.c_str(), FrameRateText(fps).c_str(), int(size.width), int(size.height),
+               options.background.c_str(), plan.path.c_str(), seconds,
+               seconds > 0 ? double(last + 1) / seconds : 0.0);
 }
 
 // Every file the render writes, checked against the output rules before any work.
@@ -300,7 +306,11 @@ int RunRender(const RenderOptions& options) {
   EndProgress(progress);
 
   if (!options.quiet) {
-    PrintSummary(options, timing.fps, plan, size, last, frames, double(span.count) / double(rate), progress);
+    const auto onStdout = [](const std::optional<OutputTarget>& target) {
+      return target && target->descriptor == kStandardOutput;
+    };
+    PrintSummary(options, timing.fps, plan, size, last, frames, double(span.count) / double(rate), progress,
+                 onStdout(targets.out) || onStdout(targets.snapshotOut) || onStdout(targets.bufferOut));
   }
   return 0;
 }
@@ -320,8 +330,7 @@ Command AddRenderCommand(CLI::App& tool) {
       ->add_option("-o,--out", options->out,
                    "FILE.mp4, .mkv or .webm; FOLDER/ for numbered PNGs; FILE.png with --still")
       ->required();
-  render->add_option("--size", options->size, "WIDTHxHEIGHT, up to " + SizeText(kLargestSize))
-      ->capture_default_str();
+  render->add_option("--size", options->size, "WIDTHxHEIGHT, " + SizeRangeText())->capture_default_str();
   render
       ->add_option("--fps", options->fps,
                    "Frames per second, " + std::to_string(kFewestFps) + " to " + std::to_string(kMostFps) +

@@ -39,6 +39,13 @@ std::string Quoted(const std::string& name) { return "'" + name + "'"; }
   }
 }
 
+// A write or open that failed because a signal ended its wait says so, as
+// the frame loop does when it sees the signal.
+[[noreturn]] void ThrowWriteError(const std::string& message, int error) {
+  if (error == EINTR) ThrowIfInterrupted();
+  ThrowFileError(message, error);
+}
+
 // Where a chain of symbolic links ends: a path, or one of our descriptors.
 struct Followed {
   fs::path path;
@@ -112,9 +119,15 @@ OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules) 
   const Followed followed = FollowLinks(name);
   const fs::path& path = followed.path;
   OutputTarget target{name, path.string(), false, false, false, NewFileMode(false), -1};
+  target.force = rules.force;
+  if (IsDeviceName(path.string())) {  // Windows' NUL, CON, COM1, \\.\...: no file to rename over
+    target.inPlace = true;
+    return target;
+  }
   std::error_code ec;
   const fs::file_type type = fs::status(path, ec).type();
   if (type != fs::file_type::not_found) CheckNotAnInput(path, name, rules);
+  target.seekable = type != fs::file_type::fifo && type != fs::file_type::socket;
   if (followed.descriptor >= 0 && type != fs::file_type::not_found && type != fs::file_type::directory) {
     target.inPlace = true;
     target.descriptor = followed.descriptor;
@@ -145,6 +158,15 @@ OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules) 
       throw HostError("cannot write output " + Quoted(name) + ": " +
                       (ec ? ec.message() : std::string("not a file")));
   }
+}
+
+bool IsWrittenInPlace(const std::string& name) {
+  const Followed followed = FollowLinks(name);
+  if (IsDeviceName(followed.path.string())) return true;
+  std::error_code ec;
+  const fs::file_type type = fs::status(followed.path, ec).type();
+  if (followed.descriptor >= 0) return type != fs::file_type::not_found && type != fs::file_type::directory;
+  return type == fs::file_type::character || type == fs::file_type::fifo;
 }
 
 OutputTarget CheckOutputFolder(const std::string& name, const OutputRules& rules) {
@@ -186,11 +208,15 @@ PendingOutput::PendingOutput(OutputTarget target, bool byProgram) : target_(std:
     if (!byProgram) {
       descriptor_ =
           target_.descriptor >= 0 ? DuplicateDescriptor(target_.descriptor) : OpenForWriting(writePath_);
-      if (descriptor_ < 0) ThrowFileError(cannot, errno);
+      if (descriptor_ < 0) ThrowWriteError(cannot, errno);
     }
     return;
   }
-  const fs::path parent = fs::path(target_.path).parent_path();
+  // An existing folder is written into, never replaced: it keeps its inode,
+  // owner, mode and mount, and the shell that stands in it stays there.
+  // Its pictures wait in a hidden folder inside it and move out at the end.
+  const fs::path parent =
+      target_.folder && target_.replaces ? fs::path(target_.path) : fs::path(target_.path).parent_path();
   // Hidden, short, and never taken for a finished file by its extension.
   writePath_ = (parent / ".vtg-XXXXXX").string();
   if (target_.folder) {
@@ -210,13 +236,16 @@ PendingOutput::~PendingOutput() {
   if (descriptor_ >= 0) CloseFile(descriptor_);
   if (committed_ || target_.inPlace) return;
   std::error_code ignored;
+  for (const std::string& name : moved_) fs::remove(fs::path(target_.path) / name, ignored);
   fs::remove_all(writePath_, ignored);
   ForgetRemoval(ticket_);
 }
 
 void PendingOutput::Write(std::span<const std::uint8_t> bytes) {
   if (!WriteAll(descriptor_, bytes.data(), bytes.size())) {
-    throw RunError("cannot write output " + Quoted(target_.name) + ": " + std::strerror(errno));
+    const int error = errno;
+    if (error == EINTR) ThrowIfInterrupted();
+    throw RunError("cannot write output " + Quoted(target_.name) + ": " + std::strerror(error));
   }
 }
 
@@ -230,9 +259,31 @@ void PendingOutput::WriteMember(const std::string& name, std::span<const std::ui
                    std::strerror(errno));
   }
   if (!written) {
+    if (error == EINTR) ThrowIfInterrupted();
     throw RunError("cannot write " + Quoted(name) + " in output folder " + Quoted(target_.name) + ": " +
                    std::strerror(error));
   }
+  members_.push_back(name);
+}
+
+// The pictures out of their hidden folder into the existing one, each only
+// where no file of that name is; should one be there, the ones moved go again.
+void PendingOutput::MoveMembersOut() {
+  for (const std::string& name : members_) {
+    const fs::path from = fs::path(writePath_) / name, to = fs::path(target_.path) / name;
+    if (!RenameFile(from.string(), to.string(), false)) {
+      const int error = errno;
+      if (error == EEXIST) {
+        throw RunError("'" + name + "' appeared in output folder " + Quoted(target_.name) +
+                       " while it was written; not replaced");
+      }
+      throw RunError("cannot write " + Quoted(name) + " in output folder " + Quoted(target_.name) + ": " +
+                     std::strerror(error));
+    }
+    moved_.push_back(name);
+  }
+  std::error_code ignored;
+  fs::remove(writePath_, ignored);
 }
 
 void PendingOutput::Commit() {
@@ -242,10 +293,15 @@ void PendingOutput::Commit() {
     descriptor_ = -1;
     if (!CloseFile(descriptor)) throw RunError(cannot + ": " + std::strerror(errno));
   }
-  if (!target_.inPlace) {
+  if (target_.folder && target_.replaces) {
+    MoveMembersOut();
+    ForgetRemoval(ticket_);
+  } else if (!target_.inPlace) {
     std::error_code ignored;  // a file system without permissions keeps its own
     fs::permissions(writePath_, fs::perms(target_.mode), ignored);
-    if (!RenameFile(writePath_, target_.path, target_.replaces)) {
+    // --force replaces a file that appeared meanwhile as it would one there before.
+    const bool replace = target_.replaces || (target_.force && !target_.folder);
+    if (!RenameFile(writePath_, target_.path, replace)) {
       if (errno == EEXIST || errno == ENOTEMPTY) {
         throw RunError("output " + Quoted(target_.name) + " appeared while it was written; not replaced" +
                        (target_.folder ? "" : " (--force replaces it)"));

@@ -1,12 +1,20 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <sstream>
 
 #include "host/platform/child_process.h"
+#include "host/platform/interrupt.h"
+#include "host/platform/signal_steps.h"
 
 extern char** environ;
 
@@ -28,10 +36,7 @@ constexpr int kFirstSpare = 64;  // above every descriptor the child is given
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail();
   if (getppid() != parent) _exit(127);  // we died before the line above
   setpgid(0, 0);
-  struct sigaction defaults {};
-  defaults.sa_handler = SIG_DFL;
-  sigemptyset(&defaults.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) sigaction(signal, &defaults, nullptr);
+  RestoreSignalDefaults();
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -95,6 +100,69 @@ int StartChild(const std::string& program, const std::vector<std::string>& argum
     return -1;
   }
   return pid;
+}
+
+bool MakeChildPipe(ChildPipe& pipe, std::size_t room) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  pipe.theirs = ends[0];
+  pipe.ours = ends[1];
+  fcntl(pipe.ours, F_SETPIPE_SZ, int(room));  // refused past /proc/sys/fs/pipe-max-size, which is fine
+  fcntl(pipe.ours, F_SETFL, O_NONBLOCK);
+  return true;
+}
+
+long WriteWithoutWaiting(int descriptor, const void* data, std::size_t size) {
+  const ssize_t written = write(descriptor, data, size);
+  if (written < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return long(written);
+}
+
+bool AwaitWritable(std::span<const int> pipes) {
+  pollfd waits[8] = {};
+  nfds_t count = 0;
+  for (int pipe : pipes) {
+    if (count < std::size(waits)) waits[count++] = {pipe, POLLOUT, 0};
+  }
+  const WaitingCall waiting;
+  if (waiting.Interrupted()) return true;  // the caller sees the signal
+  return poll(waits, count, -1) >= 0 || errno == EINTR;
+}
+
+ChildEnd WaitForChild(int processId) {
+  int status = 0;
+  {
+    const WaitingCall waiting;
+    if (waiting.Interrupted()) return {false, false, "not waited for"};  // the caller sees the signal
+    while (waitpid(processId, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  if (WIFEXITED(status))
+    return {true, WEXITSTATUS(status) == 0, "exit status " + std::to_string(WEXITSTATUS(status))};
+  if (WIFSIGNALED(status)) return {true, false, std::string("killed by ") + strsignal(WTERMSIG(status))};
+  return {true, false, "status " + std::to_string(status)};
+}
+
+void KillChild(int processId) {
+  kill(-processId, SIGKILL);
+  kill(processId, SIGKILL);
+  while (waitpid(processId, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    struct stat info {};
+    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return "";
 }
 
 }  // namespace vortiga

@@ -18,8 +18,21 @@ bool MakeUniqueFolder(std::string& pattern);
 int CreateNewFile(const std::string& path);
 
 // An existing file (a device, a FIFO) opened for writing, neither created
-// nor truncated. A FIFO's open waits for its reader.
+// nor truncated. A FIFO's open waits for its reader; a signal that ends the
+// tool ends the wait (host/platform/interrupt.h), or fails it with EINTR
+// when it came first.
 int OpenForWriting(const std::string& path);
+
+// An existing file opened for reading. A FIFO's open waits for its writer,
+// and ends as OpenForWriting's does.
+int OpenForReading(const std::string& path);
+
+// A file in `folder` that has no name from the start, open for reading and
+// writing: nothing to remove, however the tool ends.
+int MakeUnnamedFile(const std::string& folder);
+
+// The descriptors every process starts with.
+inline constexpr int kStandardInput = 0, kStandardOutput = 1, kStandardError = 2;
 
 // A second descriptor for the same open file, or -1.
 int DuplicateDescriptor(int descriptor);
@@ -28,9 +41,16 @@ int DuplicateDescriptor(int descriptor);
 // "" where there is none.
 std::string DescriptorPath(int descriptor);
 
-// Writes what the descriptor takes at once, going on after an interrupt:
-// how many bytes, 0 only for a size of 0, or -1.
+// Writes what the descriptor takes at once, going on after an interrupt
+// unless it was a signal that ends the tool (EINTR): how many bytes, 0
+// only for a size of 0, or -1.
 long WriteSome(int descriptor, const void* data, std::size_t size);
+// Reads what the descriptor has, waiting for some as a pipe's read does
+// (and ending as WriteSome does): how many bytes, 0 at the end, or -1.
+long ReadSome(int descriptor, void* data, std::size_t size);
+// All a file holds, read from its start whatever its offset; "" when it
+// cannot be read.
+std::string ReadFromStart(int descriptor);
 // Writes all of it, going on after a short write (files.cpp, on WriteSome).
 bool WriteAll(int descriptor, const void* data, std::size_t size);
 bool CloseFile(int descriptor);
@@ -38,6 +58,15 @@ bool CloseFile(int descriptor);
 // Without `replace`, fails with EEXIST when `to` exists, however the two
 // of us race to it.
 bool RenameFile(const std::string& from, const std::string& to, bool replace);
+
+// Whether `path` names a device by its name alone, with no file behind it
+// to rename over: under Windows NUL, CON, PRN, AUX, COM1-9, LPT1-9 (in any
+// folder, with any extension, in any case) and every \\.\ path. Never
+// under POSIX, where a device is a file like any other.
+bool IsDeviceName(const std::string& path);
+
+// Whether the descriptor is a terminal, where a progress bar may redraw itself.
+bool IsTerminal(int descriptor);
 
 // Whether we may make files in `folder`.
 bool CanWriteInto(const std::string& folder);

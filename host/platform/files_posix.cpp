@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/platform/files.h"
+#include "host/platform/interrupt.h"
 
 namespace vortiga {
 
@@ -19,10 +20,30 @@ int CreateNewFile(const std::string& path) {
 }
 
 int OpenForWriting(const std::string& path) {
-  int descriptor;
-  do {
+  const WaitingCall waiting;  // a FIFO's open waits for its reader
+  int descriptor = -1;
+  while (!waiting.Interrupted()) {
     descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  } while (descriptor < 0 && errno == EINTR);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+  }
+  errno = EINTR;
+  return -1;
+}
+
+int OpenForReading(const std::string& path) {
+  const WaitingCall waiting;  // a FIFO's open waits for its writer
+  while (!waiting.Interrupted()) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (descriptor >= 0 || errno != EINTR) return descriptor;
+  }
+  errno = EINTR;
+  return -1;
+}
+
+int MakeUnnamedFile(const std::string& folder) {
+  std::string name = folder + "/vortiga-XXXXXX";
+  const int descriptor = mkostemp(name.data(), O_CLOEXEC);
+  if (descriptor >= 0) unlink(name.c_str());
   return descriptor;
 }
 
@@ -33,11 +54,35 @@ std::string DescriptorPath(int descriptor) {
 }
 
 long WriteSome(int descriptor, const void* data, std::size_t size) {
-  ssize_t written;
-  do {
-    written = write(descriptor, data, size);
-  } while (written < 0 && errno == EINTR);
-  return long(written);
+  const WaitingCall waiting;  // a full pipe's write waits for its reader
+  while (!waiting.Interrupted()) {
+    const ssize_t written = write(descriptor, data, size);
+    if (written >= 0 || errno != EINTR) return long(written);
+  }
+  errno = EINTR;
+  return -1;
+}
+
+long ReadSome(int descriptor, void* data, std::size_t size) {
+  const WaitingCall waiting;  // a pipe's read waits for its writer
+  while (!waiting.Interrupted()) {
+    const ssize_t got = read(descriptor, data, size);
+    if (got >= 0 || errno != EINTR) return long(got);
+  }
+  errno = EINTR;
+  return -1;
+}
+
+std::string ReadFromStart(int descriptor) {
+  std::string text;
+  char chunk[4096];
+  for (off_t at = 0;;) {
+    const ssize_t got = pread(descriptor, chunk, sizeof chunk, at);
+    if (got <= 0) break;
+    text.append(chunk, std::size_t(got));
+    at += got;
+  }
+  return text;
 }
 
 bool CloseFile(int descriptor) { return close(descriptor) == 0 || errno == EINTR; }
@@ -61,6 +106,10 @@ bool RenameFile(const std::string& from, const std::string& to, bool replace) {
   unlink(from.c_str());
   return true;
 }
+
+bool IsDeviceName(const std::string&) { return false; }
+
+bool IsTerminal(int descriptor) { return isatty(descriptor) == 1; }
 
 bool CanWriteInto(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 

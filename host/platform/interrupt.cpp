@@ -17,8 +17,9 @@ namespace {
 constexpr int kPlaces = 16;
 constexpr std::size_t kLongestPath = 4096;
 
-volatile std::sig_atomic_t caught = 0;
+std::atomic<int> caught{0};  // lock-free, so the handler may touch it
 std::atomic<bool> stepwise{false};
+std::atomic<int> waiting{0};  // WaitingCalls alive, on any thread
 
 // Claimed, filled, then armed; the handler reads only what is armed.
 struct Removal {
@@ -39,9 +40,8 @@ void Append(char* line, std::size_t size, const char* text) {
 
 void Handle(int signal) {
   AfterEndingSignal(signal);
-  const bool first = caught == 0;
-  caught = signal;
-  if (first && stepwise) return;
+  const bool first = caught.exchange(signal) == 0;
+  if (first && stepwise && waiting == 0) return;
   // A child first, so it writes no more into what goes next.
   for (std::atomic<int>& child : children) {
     if (const int pid = child.exchange(0); pid > 0) KillChildNow(pid);
@@ -65,6 +65,12 @@ void CatchInterrupts() {
 }
 
 int InterruptSignal() { return caught; }
+
+// Counted first and checked after, so a signal either finds the count or is
+// seen by Interrupted(): none slips in between.
+WaitingCall::WaitingCall() { ++waiting; }
+
+WaitingCall::~WaitingCall() { --waiting; }
 
 void ThrowIfInterrupted() {
   if (caught == 0) return;

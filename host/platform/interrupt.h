@@ -1,14 +1,23 @@
 // host/platform: the signals that end the tool: SIGINT, SIGTERM, SIGHUP and
-// SIGQUIT (Ctrl-C, kill, a closed terminal, Ctrl-\). Whatever ends the tool
-// removes the temporaries it made and takes its child processes with it.
+// SIGQUIT (Ctrl-C, kill, a closed terminal, Ctrl-\), and every other signal
+// whose default would end it and that can be caught (SIGUSR1, SIGUSR2,
+// SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, the
+// real-time signals). Whatever ends the tool removes the temporaries it made
+// and takes its child processes with it. The faults a bug raises (SIGSEGV,
+// SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) keep their defaults: no
+// clean-up is safe in a process that broke, and the core or the sanitizer's
+// report is worth more than the temporaries.
 //
 // A command that works in steps (a render, frame by frame) calls
 // CatchInterrupts: the first signal is then only noted, the command sees it
 // between steps or as an interrupted wait, and unwinds, its outputs removing
 // their own temporaries. Anywhere else, or at a second signal, the handler
 // itself kills the children and removes the temporaries it was told of,
-// prints the same one line and exits with status 1. SIGPIPE is ignored, so
-// a reader that went away (ffmpeg, a FIFO's) shows as a failed write.
+// prints the same one line and exits with status 1; so it does during a
+// WaitingCall, a call that might otherwise wait for ever. SIGPIPE is
+// ignored, so a reader that went away (ffmpeg, a FIFO's) shows as a failed
+// write, and so is SIGXFSZ, so a file past `ulimit -f` shows as a write
+// failing with EFBIG.
 #pragma once
 
 #include <string>
@@ -26,6 +35,21 @@ int InterruptSignal();
 
 // Throws RunError naming the signal once one was caught.
 void ThrowIfInterrupted();
+
+// Around a call that may wait for ever (the open of a FIFO with no reader, a
+// write to a full pipe, a poll, a wait for a child): while one lives, a
+// signal ends the tool at once, as it does outside a stepwise command, for
+// a signal only noted would be seen only once the call returns. Make it
+// before the call, and make no call when Interrupted() says a signal came
+// first.
+class WaitingCall {
+ public:
+  WaitingCall();
+  ~WaitingCall();
+  WaitingCall(const WaitingCall&) = delete;
+  WaitingCall& operator=(const WaitingCall&) = delete;
+  bool Interrupted() const { return InterruptSignal() != 0; }
+};
 
 // What the handler undoes when it ends the tool itself. Each returns a
 // ticket for Forget, or -1 when every place is taken (a handful suffice: a

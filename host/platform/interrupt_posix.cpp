@@ -6,37 +6,67 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 #include "host/platform/signal_steps.h"
 
 namespace vortiga {
 
+namespace {
+
+// Every signal whose default ends the process and that may be caught, but
+// for the faults a bug raises, and SIGPIPE and SIGXFSZ, which are ignored;
+// the real-time signals are added from SIGRTMIN on.
+constexpr int kEnding[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+constexpr const char* kEndingNames[] = {"INT",    "TERM", "HUP",  "QUIT", "USR1", "USR2",  "ALRM",
+                                        "VTALRM", "PROF", "XCPU", "IO",   "PWR",  "STKFLT"};
+static_assert(std::size(kEnding) == std::size(kEndingNames));
+
+constexpr int kMostRealTime = 64;
+char realTimeNames[kMostRealTime][12];  // "RTMIN+3", filled before the handler is installed
+
+template <class Each>
+void ForEachEndingSignal(Each each) {
+  for (int signal : kEnding) each(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal - SIGRTMIN < kMostRealTime; ++signal) each(signal);
+}
+
+}  // namespace
+
 void InstallEndingHandler(void (*handler)(int)) {
+  for (int n = 0; n < kMostRealTime; ++n)
+    std::snprintf(realTimeNames[n], sizeof realTimeNames[n], "RTMIN+%d", n);
+  std::memcpy(realTimeNames[0], "RTMIN", 6);
   struct sigaction action {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&action.sa_mask, signal);
+  ForEachEndingSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });
   action.sa_flags = 0;  // no SA_RESTART: a write blocked on ffmpeg returns at once
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaction(signal, &action, nullptr);
+  ForEachEndingSignal([&](int signal) { sigaction(signal, &action, nullptr); });
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void AfterEndingSignal(int) {}
 
 const char* EndingSignalName(int signal) {
-  switch (signal) {
-    case SIGINT:
-      return "INT";
-    case SIGTERM:
-      return "TERM";
-    case SIGHUP:
-      return "HUP";
-    case SIGQUIT:
-      return "QUIT";
+  for (std::size_t i = 0; i < std::size(kEnding); ++i) {
+    if (kEnding[i] == signal) return kEndingNames[i];
   }
+  if (signal >= SIGRTMIN && signal - SIGRTMIN < kMostRealTime) return realTimeNames[signal - SIGRTMIN];
   return "NAL";
+}
+
+void RestoreSignalDefaults() {
+  struct sigaction defaults {};
+  defaults.sa_handler = SIG_DFL;
+  sigemptyset(&defaults.sa_mask);
+  ForEachEndingSignal([&](int signal) { sigaction(signal, &defaults, nullptr); });
+  for (int signal : {SIGPIPE, SIGXFSZ}) sigaction(signal, &defaults, nullptr);
 }
 
 void KillChildNow(int processId) {

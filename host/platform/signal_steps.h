@@ -6,14 +6,18 @@
 namespace vortiga {
 
 // Installs `handler` for every signal that ends the tool, and ignores
-// SIGPIPE where there is one.
+// SIGPIPE and SIGXFSZ where there are such.
 void InstallEndingHandler(void (*handler)(int));
 
 // Called first thing in the handler, for a platform that must install it again.
 void AfterEndingSignal(int signal);
 
-// "INT", "TERM", ...
+// "INT", "TERM", ..., "RTMIN+3"
 const char* EndingSignalName(int signal);
+
+// In a child between fork and exec: every signal we catch or ignore back at
+// its default (POSIX only).
+void RestoreSignalDefaults();
 
 // Kills the child and its group, and waits for it.
 void KillChildNow(int processId);

@@ -51,8 +51,8 @@ SoakResult RunFrameSoak(const FrameSoak& soak, const std::vector<std::uint32_t>&
   try {
     lanes.assign(static_cast<std::size_t>(soak.threads), Lane{start, snapshot});
   } catch (const std::bad_alloc&) {
-    throw HostError("cannot allocate " + std::to_string(soak.threads) + " frames of " +
-                    std::to_string(start.size()) + " words");
+    throw RunError("not enough memory for " + std::to_string(soak.threads) + " frames of " +
+                   std::to_string(start.size()) + " words");
   }
   const auto begin = std::chrono::steady_clock::now();
   RunOnThreads(soak.threads, [&](int thread) { DrawRepeatedly(soak, lanes[std::size_t(thread)]); });

@@ -1,10 +1,10 @@
 #include "host/render/progress.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "host/platform/files.h"
 
 namespace vortiga {
 
@@ -29,7 +29,7 @@ std::string ClockText(std::int64_t seconds) {
 
 Progress StartProgress(std::int64_t total, bool quiet) {
   Progress progress;
-  if (!quiet) progress.style = isatty(STDERR_FILENO) == 1 ? ProgressStyle::Bar : ProgressStyle::Lines;
+  if (!quiet) progress.style = IsTerminal(kStandardError) ? ProgressStyle::Bar : ProgressStyle::Lines;
   if (const char* every = std::getenv("VORTIGA_PROGRESS_SECONDS")) {
     const double seconds = std::strtod(every, nullptr);
     if (seconds > 0) progress.lineEvery = std::chrono::duration<double>(seconds);

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "host/host_error.h"
+#include "host/io/output_file.h"
 
 namespace vortiga {
 
@@ -27,7 +28,8 @@ OutputPlan PlanOutput(const std::string& out, bool still) {
   const std::string extension = LowerExtension(path);
   OutputPlan plan{OutputKind::Video, Container::Mp4, out};
   if (still) {
-    if (folder || extension != ".png")
+    // A device, FIFO or standard output takes the PNG whatever its name.
+    if (folder || (extension != ".png" && !IsWrittenInPlace(out)))
       throw HostError("--still writes one PNG picture; '" + out + "' is no .png file");
     plan.kind = OutputKind::Still;
   } else if (folder) {

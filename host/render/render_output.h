@@ -1,6 +1,7 @@
 // host/render: what `render -o` asks for, told from the name: a video file by its
 // extension, a PNG sequence by a trailing slash (or an existing folder), or
-// one PNG picture with --still.
+// one PNG picture with --still (a .png file, or a device, FIFO or standard
+// output whatever its name).
 #pragma once
 
 #include <string>

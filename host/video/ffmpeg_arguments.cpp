@@ -156,6 +156,9 @@ std::vector<std::string> FfmpegArguments(const VideoJob& job) {
     for (const char* map : {"-map", "0:v:0", "-an"}) arguments.push_back(map);
   }
   for (std::string& argument : EncoderArguments(job.container, job.encoding)) {
+    // An MP4 that cannot be finished by seeking back to its start comes in
+    // fragments, each with its own index, readable as it streams.
+    if (argument == "+faststart" && !job.seekable) argument = "+frag_keyframe+empty_moov+default_base_moof";
     arguments.push_back(std::move(argument));
   }
   if (!rgb) {

@@ -35,6 +35,9 @@ struct VideoJob {
   std::int64_t soundRate = 0;  // the samples' rate; 0 for a silent video
   Encoding encoding;
   std::string out;  // where ffmpeg writes; the container is given, not guessed from the name
+  // False for a FIFO or pipe: an MP4 there is fragmented, for ffmpeg's MP4
+  // muxer must seek back to finish a whole one.
+  bool seekable = true;
 };
 
 // Whether frames go down the pipe as the module's RGB words rather than 4:2:0.

@@ -1,16 +1,11 @@
 #include "host/video/ffmpeg_process.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <regex>
 #include <sstream>
 
 #include "host/host_error.h"
@@ -22,49 +17,47 @@ namespace vortiga {
 
 namespace {
 
-std::string LastMessage(int log) {
-  std::string text;
-  char chunk[4096];
-  for (off_t at = 0;;) {
-    const ssize_t got = pread(log, chunk, sizeof chunk, at);
-    if (got <= 0) break;
-    text.append(chunk, std::size_t(got));
-    at += got;
-  }
-  std::istringstream lines(text);
-  std::string line, last;
-  while (std::getline(lines, line)) {
-    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
-  }
-  return last.empty() ? "no message" : last;
+constexpr std::size_t kFramePipeRoom = 8 << 20;  // a few frames in flight, so drawing and encoding overlap
+constexpr std::size_t kSoundPipeRoom = 1 << 20;
+
+// Words that mark a line saying what went wrong, not only where.
+constexpr const char* kErrorWords[] = {"error",     "invalid",   "not support", "unsupported", "could not",
+                                       "cannot",    "unable",    "failed",      "no space",    "denied",
+                                       "too large", "not found", "unknown"};
+
+bool NamesAnError(const std::string& line) {
+  std::string lower = line;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
+  return std::any_of(std::begin(kErrorWords), std::end(kErrorWords),
+                     [&](const char* word) { return lower.find(word) != std::string::npos; });
 }
 
-std::string Describe(int status) {
-  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("killed by ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+std::string Reason(const FfmpegProcess& process) {
+  return FfmpegReason(ReadFromStart(process.log), process.outputPath, process.outputName);
 }
 
 [[noreturn]] void Stopped(FfmpegProcess& process, const char* taking) {
   ForgetChild(process.killTicket);
-  const int status = Wait(process.pid);
-  process.pid = -1;
-  throw RunError(std::string("ffmpeg stopped while taking ") + taking + " (" + Describe(status) +
-                 "): " + LastMessage(process.log));
+  const ChildEnd end = WaitForChild(process.pid);
+  if (end.ended) process.pid = -1;
+  ThrowIfInterrupted();  // the destructor kills it, if it still runs
+  throw RunError(std::string("ffmpeg stopped while taking ") + taking + " (" + end.how +
+                 "): " + Reason(process));
 }
 
-// Writes what the pipe takes now; false when it would block.
+// Writes what the pipe takes now; false when it is full.
 bool WriteSome(FfmpegProcess& process, int fd, const char*& bytes, std::size_t& size, const char* what) {
-  const ssize_t written = write(fd, bytes, size);
-  if (written < 0 && (errno == EAGAIN || errno == EINTR)) return false;
+  const long written = WriteWithoutWaiting(fd, bytes, size);
   if (written < 0) Stopped(process, what);
+  if (written == 0) return false;
   bytes += written;
   size -= std::size_t(written);
   return true;
@@ -84,7 +77,7 @@ void WriteSomeSound(FfmpegProcess& process) {
       process.pendingSound.clear();
       process.pendingFrom = 0;
       if (!process.moreSound || !process.moreSound(process.pendingSound)) {
-        close(process.sound);  // the end of the sound, for ffmpeg
+        CloseFile(process.sound);  // the end of the sound, for ffmpeg
         process.sound = -1;
         return;
       }
@@ -102,12 +95,12 @@ void WriteSomeSound(FfmpegProcess& process) {
 // Waits until the frame pipe (if `frames`) or the sound pipe takes more;
 // sees an interrupt.
 void AwaitPipes(FfmpegProcess& process, bool frames) {
-  pollfd pipes[2] = {};
-  nfds_t count = 0;
-  if (frames) pipes[count++] = {process.input, POLLOUT, 0};
-  if (SoundLeft(process)) pipes[count++] = {process.sound, POLLOUT, 0};
+  int pipes[2];
+  std::size_t count = 0;
+  if (frames) pipes[count++] = process.input;
+  if (SoundLeft(process)) pipes[count++] = process.sound;
   ThrowIfInterrupted();
-  if (poll(pipes, count, -1) < 0 && errno != EINTR) {
+  if (!AwaitWritable(std::span(pipes, count))) {
     throw RunError("cannot wait for ffmpeg: " + std::string(std::strerror(errno)));
   }
   ThrowIfInterrupted();
@@ -115,30 +108,37 @@ void AwaitPipes(FfmpegProcess& process, bool frames) {
 
 }  // namespace
 
+std::string FfmpegReason(const std::string& messages, const std::string& path, const std::string& name) {
+  static const std::regex context(R"(\[([^\] @]+) @ 0x[0-9a-fA-F]+\] )");  // "[mp4 @ 0x55d0...] "
+  std::istringstream lines(messages);
+  std::string line, first, last;
+  while (std::getline(lines, line)) {
+    line = std::regex_replace(line, context, "$1: ");
+    ReplaceAll(line, "file:" + path, name);
+    ReplaceAll(line, path, name);
+    // "Error initializing output stream 0:1 -- " ends where ffmpeg had nothing more to add.
+    while (!line.empty() && std::string(" \t\r-").find(line.back()) != std::string::npos) line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    if (first.empty() && NamesAnError(line)) first = line;
+    last = line;
+  }
+  if (last.empty()) return "no message";
+  return first.empty() || first == last ? last : first + "; " + last;
+}
+
 FfmpegProcess::~FfmpegProcess() {
   ForgetChild(killTicket);
-  if (input >= 0) close(input);
-  if (sound >= 0) close(sound);
-  if (pid > 0) {
-    kill(-pid, SIGKILL);
-    Wait(pid);
-  }
-  if (log >= 0) close(log);
+  if (input >= 0) CloseFile(input);
+  if (sound >= 0) CloseFile(sound);
+  if (pid > 0) KillChild(pid);
+  if (log >= 0) CloseFile(log);
 }
 
 std::string FindFfmpeg() {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    const std::string candidate = (folder.empty() ? "." : folder) + "/ffmpeg";
-    struct stat info {};
-    if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  throw RunError("ffmpeg is not on PATH; a video needs it (Debian: apt-get install ffmpeg)");
+  std::string program = FindProgram("ffmpeg");
+  if (program.empty())
+    throw RunError("ffmpeg is not on PATH; a video needs it (Debian: apt-get install ffmpeg)");
+  return program;
 }
 
 void StartFfmpeg(FfmpegProcess& process, const std::string& program,
@@ -146,37 +146,29 @@ void StartFfmpeg(FfmpegProcess& process, const std::string& program,
                  std::function<bool(std::vector<char>&)> moreSound) {
   const bool withSound = bool(moreSound);
   process.moreSound = std::move(moreSound);
-  std::string logName = (std::filesystem::temp_directory_path() / "vortiga-ffmpeg-XXXXXX").string();
-  process.log = MakeUniqueFile(logName);
+  process.log = MakeUnnamedFile(std::filesystem::temp_directory_path().string());
   if (process.log < 0)
     throw RunError("cannot make a temporary file for ffmpeg's messages: " +
                    std::string(std::strerror(errno)));
-  unlink(logName.c_str());  // nothing to clean up, however we end
 
-  int pipeEnds[2];
-  if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+  ChildPipe frames, sound;
+  if (!MakeChildPipe(frames, kFramePipeRoom))
     throw RunError("cannot make a pipe to ffmpeg: " + std::string(std::strerror(errno)));
-  process.input = pipeEnds[1];
-  // A few frames in flight, so drawing and encoding overlap; the kernel may refuse, which is fine.
-  fcntl(process.input, F_SETPIPE_SZ, 8 << 20);
-  fcntl(process.input, F_SETFL, O_NONBLOCK);
-  int soundEnds[2] = {-1, -1};
+  process.input = frames.ours;
   if (withSound) {
-    if (pipe2(soundEnds, O_CLOEXEC) != 0) {
-      close(pipeEnds[0]);
+    if (!MakeChildPipe(sound, kSoundPipeRoom)) {
+      CloseFile(frames.theirs);
       throw RunError("cannot make a pipe to ffmpeg: " + std::string(std::strerror(errno)));
     }
-    process.sound = soundEnds[1];
-    fcntl(process.sound, F_SETPIPE_SZ, 1 << 20);
-    fcntl(process.sound, F_SETFL, O_NONBLOCK);
+    process.sound = sound.ours;
   }
 
   const ChildDescriptor descriptors[] = {
-      {STDIN_FILENO, pipeEnds[0]}, {STDERR_FILENO, process.log}, {3, soundEnds[0]}};
+      {kStandardInput, frames.theirs}, {kStandardError, process.log}, {3, sound.theirs}};
   int error = 0;
   process.pid = StartChild(program, arguments, std::span(descriptors).first(withSound ? 3 : 2), error);
-  close(pipeEnds[0]);
-  if (withSound) close(soundEnds[0]);
+  CloseFile(frames.theirs);
+  if (withSound) CloseFile(sound.theirs);
   if (process.pid < 0) throw RunError("cannot start '" + program + "': " + std::strerror(error));
   process.killTicket = KillOnSignal(process.pid);
 }
@@ -191,21 +183,17 @@ void FeedFfmpeg(FfmpegProcess& process, const void* data, std::size_t size) {
 }
 
 void FinishFfmpeg(FfmpegProcess& process) {
-  close(process.input);
+  CloseFile(process.input);
   process.input = -1;
   for (WriteSomeSound(process); SoundLeft(process); WriteSomeSound(process)) AwaitPipes(process, false);
   // Its output is open by now: once it ends, the signal handler has only
-  // to remove it, and would kill nothing or, late, someone else.
+  // to remove it, and would kill nothing or, late, someone else. Should a
+  // signal end the wait, ffmpeg dies with us.
   ForgetChild(process.killTicket);
-  int status = 0;
-  while (waitpid(process.pid, &status, 0) < 0) {
-    if (errno != EINTR) break;
-    ThrowIfInterrupted();  // the destructor kills it
-  }
-  process.pid = -1;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    throw RunError("ffmpeg failed (" + Describe(status) + "): " + LastMessage(process.log));
-  }
+  const ChildEnd end = WaitForChild(process.pid);
+  if (end.ended) process.pid = -1;
+  ThrowIfInterrupted();  // the destructor kills it, if it still runs
+  if (!end.succeeded) throw RunError("ffmpeg failed (" + end.how + "): " + Reason(process));
 }
 
 }  // namespace vortiga

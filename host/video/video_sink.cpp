@@ -57,6 +57,9 @@ std::unique_ptr<FrameSink> MakeVideoSink(const VideoJob& job, const OutputTarget
   auto sink = std::make_unique<VideoSink>(target);
   VideoJob named = job;
   named.out = sink->output.WritePath();
+  named.seekable = target.seekable;
+  sink->encoder.outputPath = named.out;  // its messages name the user's file, not our temporary
+  sink->encoder.outputName = target.name;
   sink->rgb = SendsRgb(job.encoding);
   StartFfmpeg(sink->encoder, job.ffmpeg, FfmpegArguments(named),
               job.soundRate > 0 ? InterleavedSound(std::move(sound)) : nullptr);
