@@ -106,7 +106,9 @@ int RunFrame(const FrameOptions& options) {
   try {
     pixels.assign(words, 0);
   } catch (const std::bad_alloc&) {
-    throw HostError("cannot allocate a frame of " + std::to_string(words) + " words");
+    // The machine's memory, or `ulimit -v`: a failure while running.
+    throw RunError("not enough memory for a frame of " + std::to_string(words) + " words (" +
+                   std::to_string((words * 4) >> 20) + " MiB)");
   }
   if (options.in) {
     const BoundedBytes read = ReadAtMost(*options.in, "input frame", words * 4);

@@ -6,8 +6,11 @@
 // this file is the list of them and the one mapping from what they throw to
 // the exit status.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "host/cli/commands.h"
@@ -37,6 +40,27 @@ int Fail(const std::string& message, int status) {
   return status;
 }
 
+// "info, frame, snapshot, ...", for a command line that names none of them.
+std::string CommandList(const std::vector<Command>& commands) {
+  std::string list;
+  for (const Command& command : commands) list += (list.empty() ? "" : ", ") + command.app->get_name();
+  return list;
+}
+
+// CLI11 says only that a subcommand is required, whether none was given or
+// an unknown one.
+std::string ParseFailure(const CLI::ParseError& e, int argc, char** argv,
+                         const std::vector<Command>& commands) {
+  const bool named = std::any_of(commands.begin(), commands.end(),
+                                 [](const Command& command) { return bool(*command.app); });
+  if (named) return e.what();
+  if (argc > 1 && argv[1][0] != '-') {
+    return "unknown command '" + std::string(argv[1]) + "'; the commands are " + CommandList(commands);
+  }
+  if (argc == 1) return "no command given; the commands are " + CommandList(commands) + " (see --help)";
+  return e.what();
+}
+
 }  // namespace
 
 }  // namespace vortiga
@@ -53,17 +77,21 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForHelp& e) {
     return tool.exit(e);
   } catch (const CLI::ParseError& e) {
-    return Fail(e.what(), kUsageOrInputError);
+    return Fail(ParseFailure(e, argc, argv, commands), kUsageOrInputError);
   }
 
   CatchSignals();  // whatever ends the tool removes its temporaries
+  std::string running;
   try {
     for (const Command& command : commands) {
+      running = command.app->get_name();
       if (*command.app) return command.run();
     }
   } catch (const RunError& e) {
     return Fail(e.what(), kRunFailure);
-  } catch (const std::exception& e) {  // HostError, AudioError and the rare std::bad_alloc alike
+  } catch (const std::bad_alloc&) {  // the machine's memory or `ulimit -v`: a failure while running
+    return Fail("not enough memory for '" + running + "'; an allocation was refused", kRunFailure);
+  } catch (const std::exception& e) {  // HostError, AudioError
     return Fail(e.what(), kUsageOrInputError);
   }
   return Fail("no subcommand given; see --help", kUsageOrInputError);

@@ -1,6 +1,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,10 +41,19 @@ int RunPicture(const PictureOptions& options) {
       options.snapshot ? LoadSnapshot(*options.snapshot) : HoldSnapshot(DemoSnapshot());
 
   const LoadedModule module = LoadModule(options.module);
-  std::vector<std::uint32_t> pixels(std::size_t(options.width) * std::size_t(options.height), 0);
-  module.queryModule()->drawFrame(pixels.data(), options.width, options.height, options.width,
-                                  snapshot.record());
-  WriteOutput(out, EncodePng(pixels, options.width, options.height, options.width));
+  const std::size_t words = std::size_t(options.width) * std::size_t(options.height);
+  std::vector<std::uint8_t> png;
+  try {
+    std::vector<std::uint32_t> pixels(words, 0);
+    module.queryModule()->drawFrame(pixels.data(), options.width, options.height, options.width,
+                                    snapshot.record());
+    png = EncodePng(pixels, options.width, options.height, options.width);
+  } catch (const std::bad_alloc&) {  // the machine's memory, or `ulimit -v`
+    throw RunError("not enough memory for a " + std::to_string(options.width) + "x" +
+                   std::to_string(options.height) + " picture: its pixels alone take " +
+                   std::to_string((words * 4) >> 20) + " MiB");
+  }
+  WriteOutput(out, png);
   return 0;
 }
 
