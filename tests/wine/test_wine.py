@@ -24,9 +24,9 @@ WINE_RUN = os.path.join(SOURCE, "scripts", "wine-run")
 SYSTEM_DLLS = {"kernel32.dll", "msvcrt.dll"}
 
 
-def wine(*args):
+def wine(*args, cwd=None):
     return subprocess.run([WINE_RUN, os.path.join(WIN32, "vortiga.exe"), *args], capture_output=True, text=True,
-                          timeout=120)
+                          timeout=120, cwd=cwd)
 
 
 def native(*args):
@@ -118,6 +118,18 @@ class UnderWine(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
             self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
             self.assertIn("cut.svp' is truncated or damaged", result.stderr)
+
+    def test_windows_devices_are_written_in_place(self):
+        # No file to rename over: NUL and its kin are opened and written, as /dev/null is.
+        with tempfile.TemporaryDirectory() as d:
+            snapshot = os.path.join(d, "snap.bin")
+            self.assertEqual(wine("snapshot", "--out", snapshot).returncode, 0)
+            for out in ("NUL", "nul", "Nul.bin", "C:\\Windows\\NUL", "\\\\.\\NUL"):
+                with self.subTest(out=out):
+                    for args in (["snapshot"], ["frame", "--width", "8", "--height", "8", "--snapshot", snapshot]):
+                        result = wine(*args, "--out", out, cwd=d)
+                        self.assertEqual(result.returncode, 0, result.stderr)
+                        self.assertEqual(sorted(os.listdir(d)), ["snap.bin"], "no file, no temporary")
 
     def test_frames_match_the_native_twin_byte_for_byte(self):
         rng = random.Random(1)

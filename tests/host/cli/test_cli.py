@@ -1,6 +1,7 @@
 """The vortiga tool as a user meets it: exact frame semantics and clean failures."""
 import os
 import re
+import resource
 import struct
 import subprocess
 import tempfile
@@ -12,8 +13,17 @@ NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
 STATEFUL_MODULE = os.environ["VORTIGA_STATEFUL_MODULE"]
 
 
-def run(*args):
-    return subprocess.run([TOOL, *args], capture_output=True, text=True)
+def run(*args, memory=None):
+    """The tool, with `memory` bytes of address space at most (ulimit -v) when given."""
+    limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (memory, memory))) if memory else None
+    return subprocess.run([TOOL, *args], capture_output=True, text=True, preexec_fn=limit)
+
+
+def sanitized():
+    """A sanitizer's run-time reserves terabytes of address space: no `ulimit -v` leaves it room."""
+    with open(TOOL, "rb") as f:
+        tool = f.read()
+    return b"__asan_init" in tool or b"__tsan_init" in tool
 
 
 def words(data):
@@ -205,6 +215,31 @@ class OtherCommands(ToolTest):
                 result = run(*command, "--help")
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertIn("--help", result.stdout)
+
+    def test_an_unknown_or_missing_command_lists_the_commands(self):
+        for args, words in ((["bogus"], ["unknown command 'bogus'"]), ([], ["no command given"])):
+            with self.subTest(args=args):
+                self.assertFailsCleanly(run(*args), *words, "info, frame, snapshot")
+
+    @unittest.skipIf(sanitized(), "a sanitizer's run-time needs more address space than the limit")
+    def test_not_enough_memory_is_a_failure_while_running(self):
+        out = self.path("big.png")
+        for args in (["picture", "--width", "16384", "--height", "16384", "--out", out],
+                     ["frame", "--width", "16384", "--height", "16384", "--snapshot", self.snapshot,
+                      "--out", out]):
+            with self.subTest(command=args[0]):
+                result = run(*args, memory=300 << 20)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
+                self.assertIn("memory", result.stderr)
+                self.assertNotIn("bad_alloc", result.stderr)
+                self.assertEqual(sorted(os.listdir(self.dir.name)), ["snapshot.bin"])
+
+    def test_the_size_range_reads_the_same_in_help_and_refusal(self):
+        refusal = run("render", "--demo", "--size", "1x1", "-o", self.path("x.mkv")).stderr
+        allowed = re.search(r"out of range: (\S+ to \S+)", refusal)
+        self.assertIsNotNone(allowed, refusal)
+        self.assertIn("WIDTHxHEIGHT, " + allowed.group(1), run("render", "--help").stdout)
 
     def test_info_describes_the_native_twin(self):
         result = run("info")

@@ -1,7 +1,9 @@
 """Every file the tool writes, on every kind of path a user may give it: new
 and existing files, read-only ones, symbolic links, devices, FIFOs, the input
-itself and names as long as a name can be; and what a signal leaves behind."""
+itself, names as long as a name can be, and folders of pictures; and what a
+signal, a size limit or a full pipe leaves behind."""
 import os
+import resource
 import shutil
 import signal
 import socket
@@ -16,8 +18,10 @@ from tool_fixtures import TOOL, ScratchTest, fake_ffmpeg
 SNAPSHOT_BYTES = 1296
 
 
-def run(*args, env=None):
-    return subprocess.run([TOOL, *args], capture_output=True, env=env, timeout=120)
+def run(*args, env=None, cwd=None, file_size=None):
+    """The tool, with `file_size` bytes as its largest file (ulimit -f) when given."""
+    limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))) if file_size else None
+    return subprocess.run([TOOL, *args], capture_output=True, env=env, cwd=cwd, timeout=120, preexec_fn=limit)
 
 
 def read_fifo_in_background(fifo, got, keep=True):
@@ -99,6 +103,8 @@ WRITERS = {
     "render video": lambda t, out: ["render", t.song, "-o", out, "--size", "16x16", "--fps", "5",
                                     "--duration", "0.4", "-q"],
 }
+PICTURES = lambda t, out: ["render", t.song, "-o", out + "/", "--size", "16x16", "--fps", "5", "--duration",
+                           "0.4", "-q"]
 
 
 def output_name(writer, stem):
@@ -137,6 +143,17 @@ class EveryWriter(OutputTest):
                     self.assertStatus(run(*args(self, self.path(output_name(writer, "full-link"))), "--force"), 1,
                                       "No space left on device")
                 self.assertTrue(stat.S_ISCHR(os.stat(full).st_mode))
+                self.empty()
+
+    def test_a_file_past_the_size_limit_fails_while_running(self):
+        # SIGXFSZ is ignored, so the write fails with EFBIG: one line, and no temporary
+        # left, where the signal's default would end the tool on the spot.
+        for writer, args in {**WRITERS, "render pictures": PICTURES}.items():
+            with self.subTest(writer=writer):
+                out = self.path(output_name(writer, "out") if writer != "render pictures" else "frames")
+                result = run(*args(self, out), file_size=16)
+                self.assertStatus(result, 1, "ffmpeg" if writer == "render video" else "File too large")
+                self.assertFalse(os.path.exists(out))
                 self.empty()
 
     @unittest.skipUnless(DEVICES, "mknod is refused here")
@@ -294,27 +311,137 @@ class PathKinds(OutputTest):
         self.assertStatus(result, 2, "same file")
         self.assertEqual(os.listdir(self.dir.name), [])
 
-    def test_a_file_that_appears_while_rendering_is_not_replaced(self):
+    def test_a_file_that_appears_while_rendering_is_replaced_only_with_force(self):
         # This ffmpeg writes its video, and meanwhile someone else takes the name.
-        racing = fake_ffmpeg(os.path.join(self.dir.name, "bin"),
-                             'for last; do :; done\nf="${last#file:}"\n/bin/cat >/dev/null\necho video > "$f"\n'
-                             'echo theirs > "%s"\n' % self.path("out.mkv"))
         out = self.path("out.mkv")
-        result = run("render", self.song, "-o", out, "--size", "16x16", "--duration", "0.2",
-                     env=dict(os.environ, PATH=racing))
-        self.assertStatus(result, 1, "appeared", "not replaced")
-        with open(out, "rb") as f:
-            self.assertEqual(f.read(), b"theirs\n")
+        racing = fake_ffmpeg(os.path.join(self.fixtures.name, "racing"),
+                             'for last; do :; done\nf="${last#file:}"\n/bin/cat >/dev/null\necho video > "$f"\n'
+                             'echo theirs > "%s"\n' % out)
+        for options, status, words, left in (([], 1, ["appeared", "not replaced", "--force"], b"theirs\n"),
+                                             (["--force"], 0, [], b"video\n")):
+            with self.subTest(options=options):
+                result = run("render", self.song, "-o", out, "--size", "16x16", "--duration", "0.2", "-q",
+                             *options, env=dict(os.environ, PATH=racing))
+                self.assertStatus(result, status, *words)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), left)
+                self.empty()
 
-    def test_an_empty_folder_takes_pictures_and_a_full_one_is_kept(self):
-        empty = self.path("frames")
-        os.mkdir(empty)
-        self.assertStatus(run("render", self.song, "-o", empty, "--size", "8x8", "--duration", "0.1", "--fps", "60",
-                              "-q"), 0)
-        self.assertEqual(len(os.listdir(empty)), 6)
-        self.assertStatus(run("render", self.song, "-o", empty + "/", "--size", "8x8", "--duration", "0.1",
-                              "--fps", "60", "--force"), 2, "not an empty folder")
-        self.assertEqual(len(os.listdir(empty)), 6)
+    def test_ffmpegs_reason_is_quoted_under_the_users_name(self):
+        # As ffmpeg fails on an MP4 it cannot finish: the reason first, then where it gave up.
+        out = self.path("out.mkv")
+        failing = fake_ffmpeg(os.path.join(self.fixtures.name, "failing"),
+                              'for last; do :; done\n'
+                              'echo "[mp4 @ 0x55cfd62ac940] muxer does not support non seekable output" >&2\n'
+                              'echo "[out#0/mp4 @ 0x55cfd62ac940] Could not open $last" >&2\n'
+                              'echo "Error initializing output stream 0:1 -- " >&2\nexit 1\n')
+        result = run("render", self.song, "-o", out, "--size", "16x16", "--duration", "0.2",
+                     env=dict(os.environ, PATH=failing))
+        self.assertStatus(result, 1, "ffmpeg", "mp4: muxer does not support non seekable output",
+                          "Error initializing output stream 0:1")
+        self.assertNotIn(b".vtg-", result.stderr, "the temporary's name is ours, not the user's")
+        self.assertNotIn(b"0x55", result.stderr)
+
+    def test_an_mp4_to_a_fifo_or_a_pipe_comes_in_fragments(self):
+        # ffmpeg's MP4 muxer seeks back to finish a whole file; where it cannot, it writes fragments.
+        fifo = self.path("fifo.mp4")
+        os.mkfifo(fifo)
+        got = []
+        reader = read_fifo_in_background(fifo, got)
+        args = [self.song, "--size", "16x16", "--duration", "0.4", "-q"]
+        self.assertStatus(run("render", "-o", fifo, *args), 0)
+        reader.join(timeout=20)
+        os.symlink("/dev/stdout", self.path("stdout.mp4"))
+        piped = run("render", "-o", self.path("stdout.mp4"), *args)
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        for name, video in (("fifo", got[0]), ("pipe", piped.stdout)):
+            with self.subTest(target=name):
+                kept = self.path(name + "-copy.mp4")
+                with open(kept, "wb") as f:
+                    f.write(video)
+                probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_name", "-of",
+                                        "csv=p=0", kept], capture_output=True, text=True)
+                self.assertEqual(probe.stdout.split(), ["h264", "aac"], probe.stderr)
+                self.assertIn(b"moof", video, "a fragmented MP4")
+
+    def test_a_still_goes_to_a_device_or_standard_output_whatever_its_name(self):
+        args = [self.song, "--still", "1", "--size", "8x8"]
+        piped = run("render", *args, "-o", "/dev/stdout")  # not -q: the summary must not land in the PNG
+        self.assertEqual(piped.returncode, 0, piped.stderr)
+        self.assertEqual(piped.stdout[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertTrue(piped.stdout.endswith(b"IEND\xaeB`\x82"), "the PNG alone on stdout")
+        self.assertIn(b"rendered frame 1", piped.stderr)
+        if DEVICES:
+            make_device(self.path("null"), "/dev/null")
+            self.assertStatus(run("render", *args, "-o", self.path("null"), "-q"), 0)
+        self.assertStatus(run("render", *args, "-o", self.path("still.bin")), 2, "no .png file")
+
+
+
+class Folders(OutputTest):
+    """A PNG sequence (`-o FOLDER/`) into every kind of folder a user may name."""
+    FRAMES = ["frame-%06d.png" % n for n in range(6)]
+
+    def pictures(self, out, cwd=None, *more):
+        return run("render", self.song, "-o", out, "--size", "8x8", "--duration", "0.1", "--fps", "60", "-q",
+                   *more, cwd=cwd)
+
+    def test_folder_kinds(self):
+        folder = self.path("frames")
+
+        def existing(mode=0o750):
+            os.mkdir(folder)
+            os.chmod(folder, mode)
+            return folder
+
+        cases = [  # name, set-up, the -o given, the folder to run in, status, words
+            ("a new folder", lambda: None, folder + "/", None, 0, []),
+            ("an existing empty folder", existing, folder, None, 0, []),
+            ("the folder it runs in, as $PWD/", existing, folder + "/", folder, 0, []),
+            ("./ inside it", existing, "./", folder, 0, []),
+            ("dir/.", existing, folder + "/.", None, 0, []),
+            ("a folder holding a file", lambda: (existing(), open(os.path.join(folder, "mine"), "w").close()),
+             folder + "/", None, 2, ["not an empty folder"]),
+        ]
+        for name, make, out, cwd, status, words in cases:
+            with self.subTest(kind=name):
+                make()
+                before = os.stat(folder) if os.path.isdir(folder) else None
+                result = self.pictures(out, cwd, "--force")  # --force empties no folder
+                self.assertStatus(result, status, *words)
+                self.assertNoTemporary(folder)
+                if status == 0:
+                    self.assertEqual(sorted(os.listdir(folder)), self.FRAMES)
+                else:
+                    self.assertEqual(os.listdir(folder), ["mine"])
+                if before:  # the very folder, not one put in its place
+                    after = os.stat(folder)
+                    self.assertEqual((after.st_ino, after.st_mode, after.st_uid), (before.st_ino, before.st_mode,
+                                                                                    before.st_uid))
+                self.empty()
+
+    def test_a_failure_leaves_an_existing_folder_as_empty_as_it_was(self):
+        folder = self.path("frames")
+        os.mkdir(folder)
+        inode = os.stat(folder).st_ino
+        # Past the size limit at the first picture.
+        self.assertStatus(run("render", self.song, "-o", folder, "--size", "64x64", "-q", file_size=64), 1,
+                          "File too large")
+        self.assertEqual((os.listdir(folder), os.stat(folder).st_ino), ([], inode))
+        # A signal once a few pictures are written: they go again.
+        process = subprocess.Popen([TOOL, "render", self.song, "-o", folder, "--size", "640x480", "-q"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            hidden = [n for n in os.listdir(folder) if n.startswith(".vtg-")]
+            if hidden and len(os.listdir(os.path.join(folder, hidden[0]))) >= 3:
+                break
+            time.sleep(0.01)
+        process.send_signal(signal.SIGTERM)
+        _, stderr = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertIn(b"interrupted by SIGTERM", stderr)
+        self.assertEqual((os.listdir(folder), os.stat(folder).st_ino), ([], inode))
 
 
 class Signals(OutputTest):
@@ -349,16 +476,60 @@ class Signals(OutputTest):
     def test_every_ending_signal_removes_the_temporary_and_ffmpeg(self):
         pid_file = os.path.join(self.fixtures.name, "ffmpeg.pid")
         env = dict(os.environ, PATH=self.stalling(pid_file))
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
-            with self.subTest(signal=sig.name):
+        signals = [(sig, sig.name) for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT,
+                                               signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM,
+                                               signal.SIGPROF, signal.SIGXCPU)]
+        signals.append((signal.SIGRTMIN + 3, "SIGRTMIN+3"))
+        for sig, name in signals:
+            with self.subTest(signal=name):
                 process = self.start_render(env)
                 process.send_signal(sig)
                 _, stderr = process.communicate(timeout=20)
                 self.assertEqual(process.returncode, 1, stderr)
-                self.assertIn(b"interrupted by " + sig.name.encode(), stderr)
+                self.assertIn(b"interrupted by " + name.encode(), stderr)
                 self.assertEqual(os.listdir(self.dir.name), [])
                 with open(pid_file) as f:
                     self.assertGone(int(f.read()))
+
+    def test_the_demo_tracks_sound_file_goes_too(self):
+        scratch = tempfile.TemporaryDirectory()
+        self.addCleanup(scratch.cleanup)
+        process = subprocess.Popen([TOOL, "render", "--demo", "-o", self.path("out.mkv"), "-q"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   env=dict(os.environ, TMPDIR=scratch.name))
+        deadline = time.monotonic() + 20
+        while not (os.listdir(scratch.name) and os.listdir(self.dir.name)) and time.monotonic() < deadline:
+            time.sleep(0.02)
+        process.send_signal(signal.SIGALRM)
+        _, stderr = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual((os.listdir(scratch.name), os.listdir(self.dir.name)), ([], []))
+
+    def test_a_signal_ends_a_wait_for_a_fifo_or_a_full_pipe_at_once(self):
+        fifo = self.path("fifo")
+        os.mkfifo(fifo)
+        still = [TOOL, "render", self.song, "--still", "2", "-o", self.path("s.png")]
+        reader, writer = os.pipe()  # a pipe no one reads, far smaller than the buffer
+        self.addCleanup(os.close, reader)
+        cases = [  # name, arguments, stdout, signal
+            ("a FIFO with no reader", still + ["--snapshot-out", fifo], subprocess.DEVNULL, signal.SIGINT),
+            ("a full pipe", still + ["--buffer-out", "/dev/stdout"], writer, signal.SIGHUP),
+        ]
+        for name, args, stdout, sig in cases:
+            with self.subTest(case=name):
+                process = subprocess.Popen(args, stdout=stdout, stderr=subprocess.PIPE)
+                time.sleep(1)  # drawn, and now waiting
+                process.send_signal(sig)
+                try:
+                    _, stderr = process.communicate(timeout=10)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.communicate()
+                    self.fail("the tool went on waiting after " + sig.name)
+                self.assertEqual(process.returncode, 1, stderr)
+                self.assertEqual(stderr, b"vortiga: interrupted by %s; no output written\n" % sig.name.encode())
+                self.assertEqual(os.listdir(self.dir.name), ["fifo"])
+        os.close(writer)
 
     def test_ffmpeg_dies_with_a_killed_tool(self):
         pid_file = os.path.join(self.fixtures.name, "ffmpeg-killed.pid")

@@ -372,14 +372,25 @@ class Refusals(RenderTest):
         self.assertEqual(os.listdir(self.dir.name), ["frames"])
         self.assertEqual(os.listdir(folder), ["mine.txt"])
 
-    @unittest.skipIf(os.geteuid() == 0, "root writes anywhere")
     def test_unwritable_output_folder(self):
         folder = self.path("locked")
-        os.mkdir(folder, 0o500)
+        os.mkdir(folder, 0o555)
         self.addCleanup(os.chmod, folder, 0o700)
-        result = self.render(self.song, "-o", os.path.join(folder, "out.mp4"))
-        self.assertEqual(result.returncode, 2)
+        command = [TOOL, "render", self.song, "-o", os.path.join(folder, "out.mp4")]
+        if os.geteuid() == 0:  # root writes anywhere: run as the user a service would be
+            as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+            try:
+                usable = subprocess.run([*as_nobody, TOOL, "--help"], capture_output=True).returncode == 0
+            except FileNotFoundError:
+                usable = False
+            if not usable:
+                self.skipTest("nobody cannot run the tool from this folder")
+            os.chmod(self.dir.name, 0o755)
+            command = as_nobody + command
+        result = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(result.returncode, 2, result.stderr)
         self.assertIn("not writable", result.stderr)
+        self.assertEqual(os.listdir(folder), [])
 
     def test_ffmpeg_missing_or_failing(self):
         out = self.path("out.mp4")

@@ -1,5 +1,5 @@
 // What `render -o` is told to write, from the name alone (and whether a
-// folder of that name exists): the kind of output, the container, or a refusal.
+// folder or device of that name exists): the kind of output, the container, or a refusal.
 #include "host/render/render_output.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,8 @@ TEST(PlanOutput, TellsTheKindFromTheName) {
       {"song", false, std::nullopt},
       {".mp4", false, std::nullopt},  // a hidden file with no extension
       {"song.mp4", true, std::nullopt},
+      {"/dev/null", true, OutputKind::Still},  // a device takes a PNG whatever its name
+      {"/dev/null", false, std::nullopt},      // but a video's container is told by the name
       {"frames/", true, std::nullopt},
       {folder, true, std::nullopt},
   };
