@@ -5,7 +5,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
-#include <regex>
 #include <sstream>
 
 #include "host/host_error.h"
@@ -38,6 +37,13 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
+}
+
+// "[mp4 @ 0x55cfd62ac940] muxer ..." reads "mp4: muxer ...": the address is of no use to anyone.
+std::string WithoutAddress(const std::string& line) {
+  const std::size_t at = line.find(" @ 0x"), end = line.find("] ");
+  if (!line.starts_with('[') || at == std::string::npos || end == std::string::npos || at > end) return line;
+  return line.substr(1, at - 1) + ": " + line.substr(end + 2);
 }
 
 std::string Reason(const FfmpegProcess& process) {
@@ -109,11 +115,10 @@ void AwaitPipes(FfmpegProcess& process, bool frames) {
 }  // namespace
 
 std::string FfmpegReason(const std::string& messages, const std::string& path, const std::string& name) {
-  static const std::regex context(R"(\[([^\] @]+) @ 0x[0-9a-fA-F]+\] )");  // "[mp4 @ 0x55d0...] "
   std::istringstream lines(messages);
   std::string line, first, last;
   while (std::getline(lines, line)) {
-    line = std::regex_replace(line, context, "$1: ");
+    line = WithoutAddress(line);
     ReplaceAll(line, "file:" + path, name);
     ReplaceAll(line, path, name);
     // "Error initializing output stream 0:1 -- " ends where ffmpeg had nothing more to add.
