@@ -39,17 +39,7 @@ PulseCapture::PulseCapture(const PulseConnection& connection, const CaptureSourc
     stream_ = nullptr;
     throw RunError("cannot capture from '" + source.name + "': " + why);
   }
-  try {
-    while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-      CheckState();
-      connection_.Wait();
-    }
-  } catch (...) {
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-    throw;
-  }
+  AwaitStreamReady(connection_, stream_, [this] { CheckState(); });
 }
 
 PulseCapture::~PulseCapture() {

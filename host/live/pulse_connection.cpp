@@ -85,4 +85,19 @@ void PulseConnection::Await(pa_operation* operation) const {
 
 std::string PulseConnection::LastError() const { return pa_strerror(pa_context_errno(context_)); }
 
+void AwaitStreamReady(const PulseConnection& connection, pa_stream*& stream,
+                      const std::function<void()>& check) {
+  try {
+    while (pa_stream_get_state(stream) != PA_STREAM_READY) {
+      check();
+      connection.Wait();
+    }
+  } catch (...) {
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+    throw;
+  }
+}
+
 }  // namespace vortiga

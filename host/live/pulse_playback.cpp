@@ -50,17 +50,7 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
     stream_ = nullptr;
     throw RunError("the sound server refused to play: " + why);
   }
-  try {
-    while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-      CheckState();
-      connection_.Wait();
-    }
-  } catch (...) {
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
-    stream_ = nullptr;
-    throw;
-  }
+  AwaitStreamReady(connection_, stream_, [this] { CheckState(); });
 }
 
 PulsePlayback::~PulsePlayback() {

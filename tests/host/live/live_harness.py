@@ -177,8 +177,12 @@ class Window:
                         "%d frames (%s)" % (count, self.stderr()))
 
     def key(self, *keys):
+        # As a person types: the window takes the focus and the server's own
+        # input (XTEST) delivers the key. An event sent to the window instead
+        # was now and then lost before the window had ever held the focus.
         for key in keys:
-            self.servers.run("xdotool", "key", "--window", self.id, key)
+            self.servers.run("xdotool", "windowfocus", "--sync", self.id)
+            self.servers.run("xdotool", "key", key)
 
     def resize(self, width, height):
         self.servers.run("xdotool", "windowsize", self.id, str(width), str(height))
