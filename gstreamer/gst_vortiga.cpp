@@ -637,7 +637,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   return result;
 }
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec) {
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* param) {
   GstVortiga* self = GST_VORTIGA(object);
   ElementState& state = StateOf(self);
   std::optional<std::string> refused;  // the module that stays
@@ -657,7 +657,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
       state.background = Background(g_value_get_enum(value));
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
       break;
   }
   GST_OBJECT_UNLOCK(self);
@@ -667,7 +667,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
   }
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* param) {
   GstVortiga* self = GST_VORTIGA(object);
   ElementState& state = StateOf(self);
   GST_OBJECT_LOCK(self);
@@ -679,7 +679,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec) {
       g_value_set_enum(value, gint(state.background));
       break;
     default:
-      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, param);
       break;
   }
   GST_OBJECT_UNLOCK(self);

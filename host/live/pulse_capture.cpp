@@ -21,14 +21,14 @@ PulseCapture::PulseCapture(const PulseConnection& connection, const CaptureSourc
   rate_ = source.rate >= kLowestRate && source.rate <= kHighestRate ? source.rate : kFallbackRate;
   PulseLock lock(connection_);
   connection_.ThrowIfGone();
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(rate_), kChannels};
-  stream_ = pa_stream_new(connection_.Context(), "Vortiga listen", &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(rate_), kChannels};
+  stream_ = pa_stream_new(connection_.Context(), "Vortiga listen", &format, nullptr);
   if (!stream_) throw RunError("the sound server refused to capture: " + connection_.LastError());
   pa_stream_set_state_callback(stream_, StateChanged, this);
   pa_stream_set_read_callback(stream_, Readable, this);
   pa_buffer_attr buffer{};
   buffer.maxlength = std::uint32_t(-1);
-  buffer.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUs, &spec));
+  buffer.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUs, &format));
   buffer.tlength = buffer.prebuf = buffer.minreq = std::uint32_t(-1);
   const auto flags =
       pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC |

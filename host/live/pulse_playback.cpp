@@ -27,15 +27,15 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
     : connection_(connection), rate_(rate), corked_(corked) {
   PulseLock lock(connection_);
   connection_.ThrowIfGone();
-  const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, std::uint32_t(rate), kChannels};
-  stream_ = pa_stream_new(connection_.Context(), title.c_str(), &spec, nullptr);
+  const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(rate), kChannels};
+  stream_ = pa_stream_new(connection_.Context(), title.c_str(), &format, nullptr);
   if (!stream_)
     throw RunError("the sound server refused a stream at " + std::to_string(rate) +
                    " Hz: " + connection_.LastError());
   pa_stream_set_state_callback(stream_, StateChanged, this);
   pa_buffer_attr buffer{};
   buffer.maxlength = std::uint32_t(-1);
-  buffer.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &spec));
+  buffer.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &format));
   buffer.prebuf = std::uint32_t(-1);
   buffer.minreq = std::uint32_t(-1);
   buffer.fragsize = std::uint32_t(-1);
