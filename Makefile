@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # The commands a person types. Everything else lives in CMake.
 NATIVE := build/native
 WIN32 := build/win32

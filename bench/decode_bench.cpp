@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Which decoder a format goes to: each file decoded to its end through
 // libsndfile and through libavformat/libavcodec, in the same run, the best of
 // three each. Prints the frames each yields and their decoding speed in

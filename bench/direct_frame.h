@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // bench: the frame written the way its algorithms read, step by step, as the
 // baseline that the module's DrawFrame is timed and checked against.
 //

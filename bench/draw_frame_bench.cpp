@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // DrawFrame against its two yardsticks, at the sizes a player hands us.
 //
 // For every size, with rings off and with both groups at full reach and

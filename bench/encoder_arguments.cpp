@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The encoder settings `vortiga render` gives a video, one argument a line,
 // for bench/render-vs-showwaves to hand ffmpeg's showwaves the very same.
 //

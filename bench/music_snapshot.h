@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // bench: the snapshot every frame benchmark draws, natively, under Wine and
 // in the browser: two channels of something like music, with the rings off
 // (radius bytes 0) or at full reach and depth (all four bytes 255, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The render path at 1280 x 720, 60 fps, on one core: for every video frame
 // the snapshot from the streamed audio, the background of the frame before,
 // and the module's DrawFrame. The whole render to MP4, ffmpeg included, is
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 #include "host/audio/demo_track.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_memory.h"
-#include "host/render/background.h"
+#include "core/background.h"
 #include "host/video/yuv_frame.h"
 #include "visualizer/draw_frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // bench: the replay floor. The word operations of one frame, recorded once in
 // the order the frame performs them, and replayed into a buffer: the cost of
 // reaching and combining exactly those words and nothing else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // How long the rasterizers take on their own, per mode and radius.
 #include <benchmark/benchmark.h>
 

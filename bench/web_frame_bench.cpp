@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // bench: DrawFrame as the page calls it, through QueryModule into a buffer
 // whose pitch is its width, with the rings at full reach and depth. The same
 // file is built natively (this main) and into WebAssembly for headless

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Cross-compiles the 32-bit Windows build with Debian's MinGW-w64 (win32 threads,
 # so no winpthread DLL is pulled in).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # A build tree under sanitizers: -DVORTIGA_SANITIZE=address,undefined or
 # -DVORTIGA_SANITIZE=thread. Every target of the tree, the module and the
 # tool included, is built with them; the first report ends the run.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Warnings for our own targets; the drawing core also builds without
 # exceptions or RTTI, since it has neither.
 function(vortiga_warnings target)

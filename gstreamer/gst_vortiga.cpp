@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /**
  * SECTION:element-vortiga
  * @title: vortiga
@@ -75,10 +76,10 @@
 #include <span>
 #include <string>
 
-#include "analysis/snapshot_maker.h"
-#include "gstreamer/visual_stream.h"
+#include "core/snapshot_maker.h"
+#include "core/frame_stream.h"
 #include "host/platform/module_loader.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 GST_DEBUG_CATEGORY_STATIC(vortiga_debug);
 #define GST_CAT_DEFAULT vortiga_debug
@@ -88,7 +89,6 @@ namespace {
 
 // The properties, in one place.
 enum Property : guint { kPropertyModule = 1, kPropertyBackground };
-constexpr Background kDefaultBackground = Background::Fade;  // as the render
 
 // FrameFirstSample keeps its products inside 64 bits for these.
 constexpr gint kMostRateTerm = 1 << 20;
@@ -118,7 +118,7 @@ struct ElementState {
   GstPad* sink = nullptr;
   GstPad* src = nullptr;
   std::optional<LoadedModule> module;
-  std::optional<VisualStream> stream;
+  std::optional<FrameStream> stream;
   std::optional<FramePipeline> pipeline;
   GstBufferPool* pool = nullptr;
   GstSegment segment{};
@@ -332,7 +332,7 @@ bool SetSinkCaps(GstVortiga* self, GstCaps* caps) {
     // Another rate counts other samples: the frames start again from the next buffer.
     const GstVideoInfo& video = BaseOf(self)->vinfo;
     const FrameRate fps = GST_VIDEO_INFO_FPS_N(&video) > 0 ? FrameRateOf(video) : FrameRate{60, 1};
-    state.stream = MakeVisualStream(rate, fps);
+    state.stream = MakeFrameStream(rate, fps);
     state.restart = true;
   }
   BaseOf(self)->ainfo = info;
@@ -412,7 +412,7 @@ GstFlowReturn DrawReadyFrames(GstVortiga* self) {
   ElementState& state = StateOf(self);
   while (state.stream && NextFrameReady(*state.stream)) {
     if (!state.pipeline || state.pool == nullptr) return GST_FLOW_NOT_NEGOTIATED;
-    VisualStream& stream = *state.stream;
+    FrameStream& stream = *state.stream;
     FramePipeline& pipeline = *state.pipeline;
     const std::int64_t n = stream.next;
     const GstClockTime pts = FrameTime(n, stream.fps);
@@ -434,14 +434,14 @@ GstFlowReturn DrawReadyFrames(GstVortiga* self) {
   return GST_FLOW_OK;
 }
 
-void PushSamples(VisualStream& stream, const GstAudioInfo& info, const GstMapInfo& map) {
+void PushSamples(FrameStream& stream, const GstAudioInfo& info, const GstMapInfo& map) {
   const int channels = GST_AUDIO_INFO_CHANNELS(&info);
   if (GST_AUDIO_INFO_FORMAT(&info) == GST_AUDIO_FORMAT_F32) {
-    PushInterleaved(stream.maker,
+    PushInterleaved(stream,
                     std::span(reinterpret_cast<const float*>(map.data), map.size / sizeof(float)), channels);
   } else {
     PushInterleaved(
-        stream.maker,
+        stream,
         std::span(reinterpret_cast<const std::int16_t*>(map.data), map.size / sizeof(std::int16_t)),
         channels);
   }
@@ -454,7 +454,7 @@ GstFlowReturn TakeBuffer(GstVortiga* self, GstBuffer* buffer) {
     return GST_PAD_IS_FLUSHING(state.src) ? GST_FLOW_FLUSHING : GST_FLOW_NOT_NEGOTIATED;
   }
   if (!state.stream) return GST_FLOW_NOT_NEGOTIATED;
-  VisualStream& stream = *state.stream;
+  FrameStream& stream = *state.stream;
 
   // The buffer's first sample, from its timestamp: sample k of a stream is
   // stamped k / rate seconds, rounded to a nanosecond, which rounds back to k.
@@ -462,12 +462,12 @@ GstFlowReturn TakeBuffer(GstVortiga* self, GstBuffer* buffer) {
   const std::int64_t index =
       GST_CLOCK_TIME_IS_VALID(pts)
           ? std::int64_t(gst_util_uint64_scale_round(pts, guint64(stream.rate), GST_SECOND))
-          : HeldEnd(stream.maker);
+          : HeldEnd(stream);
   if (!state.restart && BreaksOff(stream, index)) {
     // The sound before the jump ends there, with the frames the render
     // would draw of it; the frames start again at the new place.
     GST_DEBUG_OBJECT(self, "the audio jumps to sample %" G_GINT64_FORMAT, index);
-    EndOfSound(stream.maker);
+    EndStream(stream);
     const GstFlowReturn drawn = DrawReadyFrames(self);
     if (drawn != GST_FLOW_OK) return drawn;
     state.restart = true;

@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gstreamer: the `vortiga` element, a visualization of the audio visualizer
 // base class (GstAudioVisualizer) that draws every frame with the module
 // file, as the player would, through the frame pipeline of the render
-// (host/render/frame_pipeline.h), from the snapshots of the analysis core
+// (core/frame_pipeline.h), from the snapshots of the analysis core
 // (visual_stream.h). Its frames are those of `vortiga render` on the same
 // audio, byte for byte; gst_vortiga.cpp opens with its documentation.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // gstreamer: the plug-in file libgstvortiga.so and its one element.
 #include "gstreamer/gst_vortiga.h"
 

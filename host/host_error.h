@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: the two kinds of failure the tool reports, each as one line on
 // stderr, and the exit status each maps to (host/cli/main.cpp):
 // - HostError, bad usage or bad input, found before the work begins: an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: how numbers read in the tool's messages, the same everywhere.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // module: the host's per-frame audio record, as far as the module reads it.
 //
 // The host's record may run past the spectrum bytes declared here; the module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // module: what the host sees of Vortiga.
 //
 // The host loads the library, looks up QueryModule, and from then on talks to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "module/module_descriptor.h"
 #include "visualizer/draw_frame.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: the reference walk of a midpoint circle, shape by shape: one
 // circle's passes from k = 0 out, the order Surface::DrawCircle defines.
 // (circle_side_by_side.h interleaves the passes of many circles.) The pixel

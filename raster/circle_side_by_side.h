@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: the fast walk of midpoint circles, side by side: a few passes of
 // each at a time, so that circles about one centre that lie close together
 // reach the same rows while those are in cache (the reference walk, one

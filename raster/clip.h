@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: the clipping rule at one unsigned comparison per axis, for walks
 // that keep the surface in locals of their own (a pixel store might
 // otherwise alias the surface's integers and force a reload after it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: the reference walk of a Bresenham segment, shape by shape: one
 // line from its start point to its end, the order Surface::DrawLine defines.
 // (line_side_by_side.h walks many lines at once to the same points.) The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: the fast walk of Bresenham segments that rise from one row, drawn
 // side by side (the reference walk, one line at a time, is
 // line_shape_by_shape.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: how a plotted colour meets the pixel already in the buffer.
 //
 // The mode arrives as a plain signed 32-bit integer from the caller; any value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // raster: the drawing surface laid over the host's pixel buffer.
 //
 // A Surface is the host's buffer seen as four numbers: where row 0 starts,

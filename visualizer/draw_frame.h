@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // visualizer: one frame of Vortiga, drawn over whatever the buffer holds.
 //
 // DrawFrame lays a Surface over the host's buffer and draws, always in this

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // visualizer: what one frame draws, read off the snapshot once: the two
 // channels with their colours and the two ring groups about the centre.
 #pragma once

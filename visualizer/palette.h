@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // visualizer: every colour the frame uses. Pixels are opaque words to us.
 #pragma once
 

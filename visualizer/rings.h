@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // visualizer: one group of concentric spectrum rings about the frame's centre.
 #pragma once
 

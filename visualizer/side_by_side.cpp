@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "visualizer/side_by_side.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // visualizer: the frame with its shapes drawn side by side, so that the
 // words a frame touches are reached while they are in cache, instead of
 // once per shape.

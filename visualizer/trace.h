@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // visualizer: one channel's oscilloscope trace and its fan of beams.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes a screenshot of the page playing the demo, from headless Chromium,
 // for the README: node web/screenshot.mjs docs/web.png (after make web).
 import path from 'node:path';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: sound decoded by libavformat and libavcodec: M4A (AAC, ALAC),
 // the audio track of a video file, WMA, AC-3 and whatever else Debian's
 // ffmpeg reads. Only the local file is opened: no protocol but `file`.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: a built-in snapshot that looks like music, for the demo and for
 // trying the module without an audio file.
 #pragma once

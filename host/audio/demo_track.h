@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: the built-in demo track, about 20 seconds of stereo music-like sound
 // synthesized from nothing, so the main job needs no file and no download.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: bytes in memory as a file libsndfile reads or writes through
 // its virtual I/O: the way in for bytes held in memory (the fuzzer's), and
 // the way out for the demo track, which then goes to any kind of output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: what a SoundSource reads through: libsndfile where it knows
 // the format, libavformat with libavcodec for everything else ffmpeg reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: a sound file held in memory, decoded through libsndfile's virtual
 // I/O exactly like a file on disk. This is the way in for arbitrary bytes:
 // the fuzzer feeds it whatever it likes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/audio/sound_source.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "analysis/snapshot_maker.h"
+#include "core/snapshot_maker.h"
 #include "host/audio/audio_error.h"
 #include "host/audio/av_sound.h"
 #include "host/audio/spooled_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: a sound file opened for streaming, read as two planar float
 // channels whatever the file holds.
 //

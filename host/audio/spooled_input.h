@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/audio: a pipe, FIFO or terminal read to its end into an unnamed
 // temporary file (in the system's temporary folder), so both decoders may seek in it and
 // count it, and nothing of it is held in memory. The file goes when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/cli: a command that writes one of the tool's built-in files (the demo
 // snapshot, the demo track) to --out, under the output rules.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/cli: the subcommands of `vortiga`, each in a file of its own that
 // registers its options and holds its Run. A command's Run throws HostError
 // (or AudioError) for bad usage or input and RunError for a failure while
@@ -7,6 +8,9 @@
 
 #include <functional>
 #include <string>
+
+#include "core/background.h"
+#include "core/frame_pipeline.h"
 
 namespace CLI {
 class App;
@@ -27,6 +31,12 @@ void AddModuleOption(CLI::App& command, std::string& module);
 // --force, the same on every command that writes: an existing output file
 // may be replaced.
 void AddForceFlag(CLI::App& command, bool& force);
+
+// --background, checked against the backgrounds' table, the default its own.
+void AddBackgroundOption(CLI::App& command, std::string& background, const std::string& description);
+Background BackgroundOption(const std::string& name);
+// A --size WIDTHxHEIGHT from `smallest` to the largest frame. Throws HostError.
+FrameSize SizeOption(const std::string& text, FrameSize smallest);
 
 Command AddInfoCommand(CLI::App& tool);
 Command AddFrameCommand(CLI::App& tool);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/cli/frame_command.h"
 
 #include <CLI/CLI.hpp>

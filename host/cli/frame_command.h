@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/cli: `vortiga frame`, one DrawFrame call (or many) from files. Its
 // options and Run are open to the host fuzzer, which feeds it files.
 #pragma once

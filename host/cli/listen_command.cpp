@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `vortiga listen [--source NAME]`: the visualization of what the machine
 // plays (the monitor of the default output), or of any capture source.
 #include <CLI/CLI.hpp>

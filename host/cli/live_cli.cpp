@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/cli/live_cli.h"
 
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <regex>
 
+#include "core/frame_limits.h"
 #include "host/cli/commands.h"
 #include "host/host_error.h"
 
@@ -11,36 +12,22 @@ namespace vortiga {
 
 namespace {
 
-constexpr std::int32_t kMostWidth = 3840, kMostHeight = 2160, kMostFps = 240;
+constexpr FrameSize kSmallestSize{1, 1};
 constexpr double kMostOffsetMs = 10'000;
-
-FrameSize ParseLiveSize(const std::string& text) {
-  static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
-  std::smatch match;
-  if (!std::regex_match(text, match, pattern)) {
-    throw HostError("--size '" + text + "' is not WIDTHxHEIGHT, such as 1280x720");
-  }
-  const FrameSize size{std::stoi(match[1]), std::stoi(match[2])};
-  if (size.width < 1 || size.height < 1 || size.width > kMostWidth || size.height > kMostHeight) {
-    throw HostError("--size " + text + " is out of range: 1x1 to 3840x2160");
-  }
-  return size;
-}
 
 }  // namespace
 
 void AddLiveOptions(CLI::App& command, LiveCliOptions& options) {
   command.add_option("--size", options.size,
-                     "Fixed frame size WIDTHxHEIGHT, 1x1 to 3840x2160, scaled to fit the window "
-                     "(default: the window's own size in pixels)");
+                     "Fixed frame size WIDTHxHEIGHT, " + SizeRangeText(kSmallestSize) +
+                         ", scaled to fit the window (default: the window's own size in pixels)");
   command.add_flag("--fullscreen", options.fullscreen, "Start full screen (f or F11 toggles)");
   command.add_option("--display", options.display, "The display to open on, counted from 0");
-  command.add_option("--fps", options.fps, "Frames per second, 1 to 240 (default: the display's refresh)");
-  command
-      .add_option("--background", options.background,
-                  "Between frames: clear the buffer, fade it (short trails) or keep it (b cycles)")
-      ->check(CLI::IsMember({"clear", "fade", "keep"}))
-      ->capture_default_str();
+  command.add_option("--fps", options.fps,
+                     "Frames per second, " + std::to_string(kFewestFps) + " to " + std::to_string(kMostFps) +
+                         " (default: the display's refresh)");
+  AddBackgroundOption(command, options.background,
+                      "Between frames: clear the buffer, fade it (short trails) or keep it (b cycles)");
   command.add_option("--offset", options.offsetMs,
                      "Hold the picture back by MS milliseconds (negative: bring it forward), for an "
                      "output that plays later than it reports, such as Bluetooth");
@@ -55,16 +42,15 @@ void AddLiveOptions(CLI::App& command, LiveCliOptions& options) {
 LiveOptions ToLiveOptions(const LiveCliOptions& options) {
   LiveOptions live;
   live.module = options.module;
-  if (options.size) live.size = ParseLiveSize(*options.size);
+  if (options.size) live.size = SizeOption(*options.size, kSmallestSize);
   live.fullscreen = options.fullscreen;
   live.display = options.display;
-  if (options.fps && (*options.fps < 1 || *options.fps > kMostFps)) {
-    throw HostError("--fps " + std::to_string(*options.fps) + " is out of range: 1 to 240");
+  if (options.fps && (*options.fps < kFewestFps || *options.fps > kMostFps)) {
+    throw HostError("--fps " + std::to_string(*options.fps) + " is out of range: " + std::to_string(kFewestFps) +
+                    " to " + std::to_string(kMostFps));
   }
   live.fps = options.fps;
-  live.background = options.background == "clear"  ? Background::Clear
-                    : options.background == "keep" ? Background::Keep
-                                                   : Background::Fade;
+  live.background = BackgroundOption(options.background);
   if (!std::isfinite(options.offsetMs) || std::fabs(options.offsetMs) > kMostOffsetMs) {
     throw HostError("--offset takes milliseconds from -10000 to 10000");
   }

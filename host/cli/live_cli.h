@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/cli: the options `play` and `listen` share: the window, the frames
 // and the clock. Each command adds them to its own App and turns them into
 // host/live's LiveOptions once parsed.
@@ -20,7 +21,7 @@ struct LiveCliOptions {
   bool fullscreen = false;
   std::optional<int> display;
   std::optional<int> fps;
-  std::string background = "fade";
+  std::string background;  // AddBackgroundOption sets the default
   double offsetMs = 0;
   std::optional<std::string> frameLog;
   bool quiet = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // vortiga: our own stand-in for the player. It loads a module file the way
 // the player does and drives it: describe it, draw one frame from files,
 // draw the built-in snapshot to a picture, or render audio to a video.
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -91,6 +93,10 @@ int main(int argc, char** argv) {
     return Fail(e.what(), kRunFailure);
   } catch (const std::bad_alloc&) {  // the machine's memory or `ulimit -v`: a failure while running
     return Fail("not enough memory for '" + running + "'; an allocation was refused", kRunFailure);
+  } catch (const std::invalid_argument& e) {  // a value of the input the core refuses (a sample rate)
+    return Fail(e.what(), kUsageOrInputError);
+  } catch (const std::logic_error& e) {  // our own parts broke a promise: not the user's doing
+    return Fail(std::string("internal error in '") + running + "': " + e.what(), kRunFailure);
   } catch (const std::exception& e) {  // HostError, AudioError
     return Fail(e.what(), kUsageOrInputError);
   }

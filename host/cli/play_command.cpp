@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `vortiga play FILE... | FOLDER`: the files, in order, through the sound
 // server, the visualization in a window in step with them (host/live).
 #include <CLI/CLI.hpp>

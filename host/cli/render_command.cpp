@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `vortiga render`: audio in, a video of the module's frames out. The module
 // is loaded from its file as the player loads it and draws every frame; the
 // host streams the audio, builds one snapshot per frame, handles the
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 #include "host/audio/demo_track.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_source.h"
@@ -24,7 +25,7 @@
 #include "host/platform/files.h"
 #include "host/platform/interrupt.h"
 #include "host/platform/module_loader.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 #include "host/render/picture_sinks.h"
 #include "host/render/progress.h"
 #include "host/render/render_frames.h"
@@ -47,7 +48,7 @@ struct RenderOptions {
   std::string fps = "30";
   std::string start = "0";
   std::optional<std::string> end, duration;
-  std::string background = "fade";
+  std::string background;  // AddBackgroundOption sets the default
   std::optional<std::int64_t> still;
   std::optional<std::string> stillAt;
   std::optional<std::string> snapshotOut;  // with --still: frame N's snapshot
@@ -67,37 +68,10 @@ struct Timing {
   std::optional<double> end, duration, stillAt;
 };
 
-// The limits, each said once: for the checks, their messages and --help.
-constexpr FrameSize kSmallestSize{2, 2}, kLargestSize{3840, 2160};
+// The smallest frame a render draws; the largest is every host's (core/frame_limits.h).
+constexpr FrameSize kSmallestSize{2, 2};
 // FrameFirstSample keeps its products in 64 bits for frame numbers below 2^40.
 constexpr std::int64_t kMostFrames = std::int64_t{1} << 40;
-
-std::string SizeText(FrameSize size) {
-  return std::to_string(size.width) + "x" + std::to_string(size.height);
-}
-
-// "2x2 to 3840x2160", in the refusal and in --help alike.
-std::string SizeRangeText() { return SizeText(kSmallestSize) + " to " + SizeText(kLargestSize); }
-
-FrameSize ParseSize(const std::string& text) {
-  static const std::regex pattern("([0-9]{1,5})x([0-9]{1,5})");
-  std::smatch match;
-  if (!std::regex_match(text, match, pattern)) {
-    throw HostError("--size '" + text + "' is not WIDTHxHEIGHT, such as 1280x720");
-  }
-  const FrameSize size{std::stoi(match[1]), std::stoi(match[2])};
-  if (size.width < kSmallestSize.width || size.height < kSmallestSize.height ||
-      size.width > kLargestSize.width || size.height > kLargestSize.height) {
-    throw HostError("--size " + text + " is out of range: " + SizeRangeText());
-  }
-  return size;
-}
-
-Background ParseBackground(const std::string& text) {
-  if (text == "clear") return Background::Clear;
-  if (text == "keep") return Background::Keep;
-  return Background::Fade;  // CLI11 lets through only the three names
-}
 
 // The stretch of the audio the video shows, in samples of the file.
 struct Span {
@@ -257,7 +231,7 @@ void CheckVideoOptions(const RenderOptions& options, const OutputPlan& plan, con
 
 int RunRender(const RenderOptions& options) {
   const Timing timing = CheckOptions(options);
-  const FrameSize size = ParseSize(options.size);
+  const FrameSize size = SizeOption(options.size, kSmallestSize);
   const bool still = options.still || options.stillAt;
   const OutputPlan plan = PlanOutput(options.out, still);
   const Encoding encoding{ParseQuality(options.quality), options.crf, options.preset};
@@ -289,11 +263,11 @@ int RunRender(const RenderOptions& options) {
   const LoadedModule module = LoadModule(options.module);
   SnapshotStream stream = MakeSnapshotStream(std::move(source), timing.fps, span.first);
   FramePipeline pipeline = MakeFramePipeline(module.queryModule()->drawFrame, {size.width, size.height},
-                                             ParseBackground(options.background), timing.fps);
+                                             BackgroundOption(options.background), timing.fps);
   const VideoJob job{ffmpeg,     plan.container,   size.width, size.height,
                      timing.fps, sound ? rate : 0, encoding,   plan.path};
   const std::unique_ptr<FrameSink> sink =
-      MakeSink(plan, targets, job, last, job.soundRate > 0 ? SpanSound(stream.source, span) : nullptr);
+      MakeSink(plan, targets, job, last, job.soundRate > 0 ? SpanSound(*stream.source, span) : nullptr);
 
   Progress progress = StartProgress(last + 1, options.quiet);
   try {
@@ -330,7 +304,7 @@ Command AddRenderCommand(CLI::App& tool) {
       ->add_option("-o,--out", options->out,
                    "FILE.mp4, .mkv or .webm; FOLDER/ for numbered PNGs; FILE.png with --still")
       ->required();
-  render->add_option("--size", options->size, "WIDTHxHEIGHT, " + SizeRangeText())->capture_default_str();
+  render->add_option("--size", options->size, "WIDTHxHEIGHT, " + SizeRangeText(kSmallestSize))->capture_default_str();
   render
       ->add_option("--fps", options->fps,
                    "Frames per second, " + std::to_string(kFewestFps) + " to " + std::to_string(kMostFps) +
@@ -341,11 +315,8 @@ Command AddRenderCommand(CLI::App& tool) {
   render->add_option("--end", options->end, "Where in the audio to stop (default: its end)");
   render->add_option("--duration", options->duration, "How long to render (default: to the end)");
   AddModuleOption(*render, options->module);
-  render
-      ->add_option("--background", options->background,
-                   "Between frames: clear the buffer, fade it (short trails) or keep it")
-      ->check(CLI::IsMember({"clear", "fade", "keep"}))
-      ->capture_default_str();
+  AddBackgroundOption(*render, options->background,
+                      "Between frames: clear the buffer, fade it (short trails) or keep it");
   render->add_option("--still", options->still, "Write only frame N (counted from --start) as a PNG");
   render->add_option("--still-at", options->stillAt,
                      "Write only the frame on screen at this time after --start");

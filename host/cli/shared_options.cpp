@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The options several commands share, said once.
 #include <CLI/CLI.hpp>
 
+#include "core/frame_limits.h"
 #include "host/cli/commands.h"
+#include "host/host_error.h"
 #include "host/platform/module_loader.h"
 
 namespace vortiga {
@@ -14,6 +17,26 @@ void AddModuleOption(CLI::App& command, std::string& module) {
 void AddForceFlag(CLI::App& command, bool& force) {
   command.add_flag("--force", force,
                    "Replace an output file that exists (a device or FIFO is written in place)");
+}
+
+void AddBackgroundOption(CLI::App& command, std::string& background, const std::string& description) {
+  background = std::string(BackgroundName(kDefaultBackground));
+  std::vector<std::string> names;
+  for (const BackgroundEntry& entry : kBackgrounds) names.emplace_back(entry.name);
+  command.add_option("--background", background, description)->check(CLI::IsMember(names))->capture_default_str();
+}
+
+Background BackgroundOption(const std::string& name) {
+  // CLI11 lets through only the table's names.
+  return ParseBackground(name).value_or(kDefaultBackground);
+}
+
+FrameSize SizeOption(const std::string& text, FrameSize smallest) {
+  bool outOfRange = false;
+  const auto size = ParseSize(text, smallest, &outOfRange);
+  if (size) return *size;
+  if (outOfRange) throw HostError("--size " + text + " is out of range: " + SizeRangeText(smallest));
+  throw HostError("--size '" + text + "' is not WIDTHxHEIGHT, such as 1280x720");
 }
 
 }  // namespace vortiga

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // `vortiga sources`: the capture sources `listen --source` takes, the one it
 // shows by default marked.
 #include <CLI/CLI.hpp>

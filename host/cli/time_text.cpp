@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/cli/time_text.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/cli: times and frame rates as people write them, checked before
 // anything is converted: a time is seconds ("90", "1.5", "2e1"), mm:ss or
 // hh:mm:ss (each with a fraction on the seconds); a rate is a whole number,
@@ -7,7 +8,8 @@
 
 #include <string>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
+#include "core/frame_limits.h"  // kFewestFps, kMostFps
 
 namespace vortiga {
 
@@ -16,8 +18,6 @@ namespace vortiga {
 // times any rate stays far inside 64 bits.
 inline constexpr double kLongestSeconds = 3.6e9;
 
-// The frame rates a render takes, said once for the checks, their messages and --help.
-inline constexpr std::int64_t kFewestFps = 1, kMostFps = 240;
 
 // Seconds from 0 to kLongestSeconds. Throws HostError naming `option`.
 double ParseTime(const std::string& text, const std::string& option);

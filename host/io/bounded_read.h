@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: a file read no further than its reader needs. A snapshot or a frame
 // has a size known before reading, so /dev/zero, a FIFO or a 50 GB file is
 // read up to that size (and a byte past it, to tell "longer" from "exact")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/io: whole-file reads, and the frame files' word layout. Every write
 // goes through output_file.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/io: the one way the tool writes a file, for every output it makes,
 // whatever kind of path it is given.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: a frame as a picture. Each pixel word is read as 0x00RRGGBB; the
 // top byte is not shown.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: an audio snapshot held the way the player holds one: word-aligned,
 // so the 16-bit samples sit where the module reads them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/file_player.h"
 
 #include <algorithm>
@@ -5,14 +6,14 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
+#include "core/internal_error.h"
 #include "host/audio/audio_error.h"
+#include "host/audio/source_feed.h"
 
 namespace vortiga {
 
 namespace {
-
-constexpr std::size_t kChunkFrames = 4096;
 
 std::string Clock(std::int64_t sample, std::int64_t rate) {
   const std::int64_t seconds = sample / rate;
@@ -27,9 +28,12 @@ std::string BaseName(const std::string& path) { return std::filesystem::path(pat
 }  // namespace
 
 FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, SayLine say)
-    : files_(std::move(files)), offsetMs_(offsetMs), say_(std::move(say)) {
-  left_.resize(kChunkFrames);
-  right_.resize(kChunkFrames);
+    : files_(std::move(files)),
+      offsetMs_(offsetMs),
+      say_(std::move(say)),
+      feed_(MakeSoundFeed([this](std::span<float> left, std::span<float> right) {
+        return ReadStereo(*source_, left, right);
+      })) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     try {
       source_ = OpenSoundFile(files_[i]);
@@ -70,25 +74,20 @@ bool FilePlayer::OpenFrom(std::size_t index, int step) {
 void FilePlayer::StartAt(std::int64_t sample) {
   stream_.reset();  // the old sound stops before the new one starts
   const std::int64_t rate = source_->rate;
-  const std::int64_t from = std::max<std::int64_t>(0, sample - HistorySamples(rate));
+  pending_.clear();
   try {
-    if (source_->position > from) *source_ = OpenSoundFile(files_[index_]);  // reads only go forward
-    SkipTo(*source_, from);
+    // Reads only go forward.
+    if (source_->position > FeedStart(sample, rate)) *source_ = OpenSoundFile(files_[index_]);
+    // The window before the first frame is the file's sound, as in `render --start`.
+    frames_ = MakeFrameStream(rate, FrameRate{});
+    StartStreamAt(*source_, frames_, sample);
+    // What lies before `sample` is for the analysis only, not to be heard.
+    FeedUntilHeld(feed_, frames_, sample);
   } catch (const AudioError& e) {
     say_(e.what());
     ++failures_;
     Skip(+1);
     return;
-  }
-  // The window before the first frame is the file's sound, as in `render --start`.
-  maker_ = MakeSnapshotMaker(rate);
-  RestartAt(maker_, source_->position);
-  pending_.clear();
-  decodedAll_ = false;
-  // What lies before `sample` is for the analysis only, not to be heard.
-  while (!decodedAll_ && HeldEnd(maker_) < sample) {
-    if (!DecodeChunk(std::min<std::size_t>(kChunkFrames, std::size_t(sample - HeldEnd(maker_))), false))
-      return;
   }
   streamStart_ = sample;
   smoother_ = {};
@@ -109,28 +108,23 @@ void FilePlayer::Skip(int step) {
   StartAt(0);
 }
 
-bool FilePlayer::DecodeChunk(std::size_t frames, bool heard) {
-  std::size_t got = 0;
+bool FilePlayer::DecodeChunk(bool heard) {
   try {
-    got = ReadStereo(*source_, std::span(left_).first(frames), std::span(right_).first(frames));
+    FeedChunk(feed_, frames_);
   } catch (const AudioError& e) {
     say_(e.what());
     ++failures_;
     Skip(+1);
     return false;
   }
-  PushPlanar(maker_, std::span(left_).first(got), std::span(right_).first(got));
   if (heard) {
+    const StereoChunk chunk = LastChunk(feed_);
     const std::size_t at = pending_.size();
-    pending_.resize(at + 2 * got);
-    for (std::size_t i = 0; i < got; ++i) {
-      pending_[at + 2 * i] = left_[i];
-      pending_[at + 2 * i + 1] = right_[i];
+    pending_.resize(at + 2 * chunk.left.size());
+    for (std::size_t i = 0; i < chunk.left.size(); ++i) {
+      pending_[at + 2 * i] = chunk.left[i];
+      pending_[at + 2 * i + 1] = chunk.right[i];
     }
-  }
-  if (got < frames) {
-    EndOfSound(maker_);
-    decodedAll_ = true;
   }
   return true;
 }
@@ -140,8 +134,8 @@ void FilePlayer::Pump() {
   stream_->ThrowIfFailed();
   for (std::size_t writable = stream_->WritableFrames(); writable > 0;) {
     if (pending_.empty()) {
-      if (decodedAll_) break;
-      if (!DecodeChunk(kChunkFrames, true)) return;
+      if (Ended(frames_)) break;
+      if (!DecodeChunk(true)) return;
       continue;
     }
     const std::size_t frames = std::min(writable, pending_.size() / 2);
@@ -149,7 +143,7 @@ void FilePlayer::Pump() {
     pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(2 * frames));
     writable -= frames;
   }
-  if (decodedAll_ && pending_.empty()) {
+  if (Ended(frames_) && pending_.empty()) {
     stream_->Drain();
     if (stream_->Drained()) Skip(+1);  // heard to the end
   }
@@ -167,12 +161,11 @@ bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp
   // Past the end there is no frame, as in `render`.
   if (first >= source_->frames) return false;
   if (last_ && last_->first == first) return false;
-  while (!CanMake(maker_, first)) {
-    if (decodedAll_) break;
-    if (!DecodeChunk(kChunkFrames, true)) return false;
+  while (!Ended(frames_) && !CanMakeAt(frames_, first)) {
+    if (!DecodeChunk(true)) return false;
   }
-  if (!MakeSnapshot(maker_, first, SnapshotTimeMs(first, rate), out)) {
-    throw std::logic_error("a live frame's sound was let go of before it was shown");
+  if (!MakeSnapshotAt(frames_, first, out)) {
+    throw InternalError("a live frame's sound was let go of before it was shown");
   }
   stamp = {int(index_), first};
   last_ = stamp;

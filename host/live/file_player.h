@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: `vortiga play`: a play list through the sound server.
 //
 // Each file is decoded a chunk at a time (host/audio) ahead of the sound
@@ -16,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/snapshot_maker.h"
+#include "core/frame_stream.h"
+#include "core/sound_feed.h"
 #include "host/audio/sound_source.h"
 #include "host/live/live_clock.h"
 #include "host/live/live_feed.h"
@@ -50,9 +52,9 @@ class FilePlayer final : public LiveFeed {
   bool OpenFrom(std::size_t index, int step);  // the first file that opens, going by `step`
   void StartAt(std::int64_t sample);
   void Skip(int step);
-  // Up to `frames` more into the analysis, and when `heard`, on their way to the
+  // One more chunk into the frame stream, and when `heard`, on its way to the
   // server; false when the file failed and was skipped.
-  bool DecodeChunk(std::size_t frames, bool heard);
+  bool DecodeChunk(bool heard);
   std::int64_t HeardSample();
 
   std::vector<std::string> files_;
@@ -62,12 +64,11 @@ class FilePlayer final : public LiveFeed {
 
   std::size_t index_ = 0;
   std::optional<SoundSource> source_;  // empty once the list is over
-  SnapshotMaker maker_;
+  FrameStream frames_;  // by sample: the frame for the sample heard
+  SoundFeed feed_;      // reads *source_
   std::unique_ptr<PulsePlayback> stream_;
   std::int64_t streamStart_ = 0;  // the file's sample the stream began with
   std::vector<float> pending_;    // decoded, not yet taken by the server: interleaved stereo
-  bool decodedAll_ = false;
-  std::vector<float> left_, right_;
   HeardSmoother smoother_;
   MonotonicFirst clock_;
   std::optional<FrameStamp> last_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: how big the frame is, and where on the window it goes. Portable.
 //
 // The frame follows the window's size in real pixels (a HiDPI window has more
@@ -7,7 +8,7 @@
 
 #include <optional>
 
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

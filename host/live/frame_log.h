@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: --frame-log FILE: one line for each new frame shown, naming the
 // sound it shows, so a picture taken off the screen can be checked against
 // the offline render of the same sample, and the timing against the clock.
@@ -16,7 +17,7 @@
 #include <string>
 
 #include "host/live/live_feed.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

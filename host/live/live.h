@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: watching Vortiga live. `vortiga play` plays sound files through
 // the machine's sound server and `vortiga listen` shows what a capture source
 // hears (by default the monitor of the default output: what the user hears),
 // each in a window drawn by the module file loaded through QueryModule.
 //
 // The same frames as the offline render. A frame is made by the one frame
-// pipeline (host/render/frame_pipeline.h) from a snapshot of the analysis core
+// pipeline (core/frame_pipeline.h) from a snapshot of the analysis core
 // (analysis/snapshot_maker.h) fed the very samples being heard, so a frame
 // drawn for sample position p from buffer B is byte for byte the frame
 // `vortiga render` draws for p from B. Only the clock that picks p differs.
@@ -46,8 +47,8 @@
 #include <string>
 #include <vector>
 
-#include "host/render/background.h"
-#include "host/render/frame_pipeline.h"
+#include "core/background.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

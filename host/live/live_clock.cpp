@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/live_clock.h"
 
 #include <algorithm>
@@ -5,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "analysis/snapshot_maker.h"
+#include "core/snapshot_maker.h"
 
 namespace vortiga {
 

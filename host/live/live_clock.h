@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: which sample a frame shows, and when it appears. Portable
 // arithmetic only, so it is tested without a window or a sound server.
 //
@@ -11,7 +12,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace vortiga {
 

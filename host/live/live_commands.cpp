@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The three live commands, each putting the parts together in the order
 // that reports the user's own mistakes first: the files (exit 2, as
 // `render`), then the module, the sound server, the source and the display.

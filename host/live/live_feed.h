@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: where the sound of a live window comes from. Two feeds share the
 // role: a play list played through the sound server (file_player.h), and a
 // capture source listened to (source_listener.h). Each keeps its own
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/host_snapshot.h"
+#include "core/host_snapshot.h"
 #include "host/live/live_keys.h"
 
 namespace vortiga {

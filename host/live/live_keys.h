@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: what the keys do in the window, and the help that lists them.
 // The window (live_window.h) turns key presses into these actions; the
 // loop and the sound act on them. Portable.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/live_loop.h"
 
 #include <chrono>
@@ -17,18 +18,6 @@ void SleepNs(std::int64_t ns) {
   if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
 }
 
-const char* BackgroundName(Background background) {
-  switch (background) {
-    case Background::Clear:
-      return "clear";
-    case Background::Keep:
-      return "keep";
-    case Background::Fade:
-      break;
-  }
-  return "fade";
-}
-
 bool SameSize(FrameSize a, FrameSize b) { return a.width == b.width && a.height == b.height; }
 
 }  // namespace
@@ -36,18 +25,6 @@ bool SameSize(FrameSize a, FrameSize b) { return a.width == b.width && a.height 
 FrameRate LiveFrameRate(std::optional<int> fps, int refreshRate) {
   if (fps) return {*fps, 1};
   return {refreshRate > 0 ? refreshRate : kUnknownRefreshFps, 1};
-}
-
-Background NextBackground(Background background) {
-  switch (background) {
-    case Background::Clear:
-      return Background::Fade;
-    case Background::Fade:
-      return Background::Keep;
-    case Background::Keep:
-      break;
-  }
-  return Background::Clear;
 }
 
 int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
@@ -78,7 +55,7 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
           break;
         case LiveAction::NextBackground:
           pipeline.background = NextBackground(pipeline.background);
-          note = std::string("   background ") + BackgroundName(pipeline.background);
+          note = "   background " + std::string(BackgroundName(pipeline.background));
           break;
         case LiveAction::Help:
           overlay.ToggleHelp();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: the window's frame loop, the same for play and listen. Each
 // turn: the window's events (keys act on the window, the background, the
 // overlay or the feed), the feed moved on, then, when the feed has new sound
@@ -11,8 +12,8 @@
 #include "host/live/frame_log.h"
 #include "host/live/live_feed.h"
 #include "host/live/live_window.h"
-#include "host/render/background.h"
-#include "host/render/frame_pipeline.h"
+#include "core/background.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 
@@ -31,8 +32,5 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
 
 // The display's refresh rate as the frame rate, or `fps` when fixed.
 FrameRate LiveFrameRate(std::optional<int> fps, int refreshRate);
-
-// clear, fade, keep, clear, ...
-Background NextBackground(Background background);
 
 }  // namespace vortiga

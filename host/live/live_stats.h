@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: --stats: what the window cost, told on stdout when it closes.
 // Frames shown and late, and the CPU time per frame on the tool's own
 // thread for each step (snapshot, background, draw, upload to the texture,
@@ -7,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace vortiga {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: the window (SDL2). It shows the frame pipeline's buffer as a
 // texture, scaled to fit and centred when the frame's size is fixed, and the
 // overlay over it on the screen only: the buffer the next frame is drawn on
@@ -12,7 +13,7 @@
 
 #include "host/live/frame_fit.h"
 #include "host/live/live_keys.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: what is written over the frame on the screen (SDL2_ttf, with a
 // font from Debian's fonts-dejavu-core): a status line naming the file or
 // source, its time and state, which fades a few seconds after it last
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: the files `vortiga play` plays, in order. Portable.
 //
 // A file named on the command line is played whatever it is called (and

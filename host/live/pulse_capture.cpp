@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/pulse_capture.h"
 
-#include "analysis/snapshot_maker.h"
+#include "core/snapshot_maker.h"
 #include "host/host_error.h"
 #include "host/live/live_clock.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: one capture stream of two float channels from a source: the
 // monitor of an output, or an input. What arrives on libpulse's thread waits
 // here until the loop takes it. The stream never follows its source to

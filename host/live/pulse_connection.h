@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: one connection to the sound server (PulseAudio, or PipeWire's
 // server for the same protocol), run on libpulse's own thread. Everything
 // that touches libpulse holds the loop's lock; every callback of ours wakes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: one playback stream of two float channels at a file's rate; the
 // server converts to its output's rate. A seek starts a new stream, so each
 // stream's samples are counted from the one it began with, and the sample

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/pulse_sources.h"
 
 #include "host/host_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: the sound server's capture sources: the monitors of its
 // outputs (what the machine plays) and its inputs (microphones, line in).
 // `vortiga listen` shows the monitor of the default output unless told

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/source_listener.h"
 
 #include <algorithm>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace vortiga {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: `vortiga listen`: whatever a capture source hears, shown as it
 // is heard. Captured sound goes straight into the analysis core; a frame
 // shows the sample heard when it appears, or, when that sound has not reached
@@ -9,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "analysis/snapshot_maker.h"
+#include "core/snapshot_maker.h"
 #include "host/live/live_clock.h"
 #include "host/live/live_feed.h"
 #include "host/live/pulse_capture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/platform: a program run as our child, never through a shell, that
 // cannot outlive us: it is killed when the tool ends, even by SIGKILL, so no
 // orphan goes on writing a file nothing will remove. It runs in a process

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/platform: the few file operations std::filesystem lacks, which the
 // one output mechanism (host/io/output_file.h) is built on. Each fails by
 // returning -1 or false with errno set.

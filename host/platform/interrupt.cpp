@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The portable half of the signal handling: what the handler undoes, and
 // when it only notes the signal. The platform's steps are signal_steps.h.
 #include "host/platform/interrupt.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/platform: the signals that end the tool: SIGINT, SIGTERM, SIGHUP and
 // SIGQUIT (Ctrl-C, kill, a closed terminal, Ctrl-\), and every other signal
 // whose default would end it and that can be caught (SIGUSR1, SIGUSR2,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The Windows tool writes no folders and starts no children; the C run-time
 // raises SIGINT and SIGBREAK for Ctrl-C and Ctrl-Break.
 #include <io.h>

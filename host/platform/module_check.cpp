@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/platform/module_check.h"
 
 #include "host/host_error.h"

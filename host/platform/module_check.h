@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: what can be known of a module file before trusting it. A file that
 // is cut short dies inside the loader (the kernel maps pages the file no
 // longer has), a QueryModule that is data, or returns null or a stray

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: finding and loading a module file the way the player does:
 // load the library, then look QueryModule up by name. The module's code is
 // never linked into the tool.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <dlfcn.h>
 #include <elf.h>
 #include <fcntl.h>

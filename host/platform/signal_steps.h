@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/platform: what the portable signal handling (interrupt.cpp) needs of
 // each platform, apart from the portable header: each step is safe to take
 // in a signal handler.

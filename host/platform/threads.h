@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: a handful of threads started together, behind one call, so the
 // frame command needs no platform header. std::thread natively; CreateThread
 // on Windows, where Debian's MinGW (win32 threads) has no std::thread.

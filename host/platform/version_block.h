@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: the module file's version block, read back through the system's
 // version API, as `key: value` pairs. Empty where the platform has none.
 #pragma once

@@ -1,14 +1,16 @@
-// host/render: where finished frames go. A video through ffmpeg, a PNG
-// sequence, one still picture, a window or a GStreamer buffer: each is a
-// sink behind this one interface, chosen once, so the frame loop never asks
-// what kind of output it feeds.
+// SPDX-License-Identifier: GPL-2.0-or-later
+// host/render: where a render's finished frames go. A video through ffmpeg,
+// a PNG sequence or one still picture: each is a sink behind this one
+// interface, chosen once, so the render's frame loop never asks what kind of
+// output it feeds. (The live window, the page and the player plug-ins show
+// their frames themselves; they are hosts of the core, not sinks.)
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "analysis/host_snapshot.h"
-#include "host/render/frame_pipeline.h"
+#include "core/host_snapshot.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

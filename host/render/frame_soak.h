@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: the frame command's repeated, concurrent drawing. The module keeps
 // no state, so every thread that draws the same frames from the same start
 // must end with the same buffer as one thread drawing them alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/render: frames as PNG pictures: a numbered sequence in a folder, or
 // one still, optionally with the snapshot and the buffer that `vortiga frame`
 // needs to draw that same frame again. Each is written through the one

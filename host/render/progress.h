@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: a render's progress on stderr. On a terminal, a bar with percent
 // done, frames per second and the time left, redrawn a few times a second;
 // elsewhere (a log, a pipe, CI) a plain line every few seconds, so a long

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/render: the frame loop of a render: frames 0 ... last, each made from
 // its snapshot through the frame pipeline and handed to the sink, with the
 // progress shown and an interrupt seen between frames.
@@ -6,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "analysis/host_snapshot.h"
-#include "host/render/frame_pipeline.h"
+#include "core/host_snapshot.h"
+#include "core/frame_pipeline.h"
 #include "host/render/frame_sink.h"
 #include "host/render/progress.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/render: what `render -o` asks for, told from the name: a video file by its
 // extension, a PNG sequence by a trailing slash (or an existing folder), or
 // one PNG picture with --still (a .png file, or a device, FIFO or standard

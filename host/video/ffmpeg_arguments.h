@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: the ffmpeg command line that turns our raw frames and sound into a
 // video file. The frames arrive on stdin, in the encoder's 4:2:0 BT.709 (see
 // yuv_frame.h), or as the module's own 0x00RRGGBB words for a lossless
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 
 namespace vortiga {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/video: the ffmpeg program as a child process fed raw frames on its
 // stdin and, when the video has sound, the samples the frames were drawn
 // from as raw float on its descriptor 3: ffmpeg never decodes the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/video: frames into a video file through the ffmpeg program: each
 // frame converted to 4:2:0 BT.709 (or sent as RGB for a lossless video) and
 // written down its stdin, the sound the frames were drawn from down a

@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/video/yuv_frame.h"
 
 #include <cmath>
 
-#include "host/platform/avx2_clones.h"
+#include "core/avx2_clones.h"
 
 namespace vortiga {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host: our frames as the encoder takes them. The module's words are read as
 // 0x00RRGGBB (the top byte ignored) and converted here to 8-bit 4:2:0,
 // BT.709 limited range, which players assume of HD video and which we tag

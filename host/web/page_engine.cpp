@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/web/page_engine.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "core/frame_limits.h"
 
 namespace vortiga {
 
@@ -10,25 +13,24 @@ namespace {
 std::size_t Pixels(FrameSize size) { return std::size_t(size.width) * std::size_t(size.height); }
 
 // A paused page draws nothing, so nothing lets go of the samples it keeps
-// taking; a frame made and thrown away does, at the cost of one snapshot.
+// taking: it lets go of them itself once it holds twice what it keeps.
 void KeepLastSeconds(PageEngine& engine, std::int64_t seconds) {
-  const std::int64_t keep = seconds * engine.maker.rate;
-  if (HeldEnd(engine.maker) - engine.maker.start <= 2 * keep) return;
-  HostSnapshot discarded;
-  MakeSnapshot(engine.maker, HeldEnd(engine.maker) - keep, 0, discarded);
+  const std::int64_t keep = seconds * engine.stream.rate;
+  if (HeldEnd(engine.stream) - engine.stream.maker.start <= 2 * keep) return;
+  LetGoBefore(engine.stream, HeldEnd(engine.stream) - keep);
 }
 
 }  // namespace
 
 bool PageTakes(std::int64_t rate, FrameSize size) {
-  return rate >= kLowestRate && rate <= kHighestRate && size.width >= 1 && size.height >= 1 &&
-         size.width <= kPageMostWidth && size.height <= kPageMostHeight;
+  return rate >= kLowestRate && rate <= kHighestRate && SizeWithin(size, FrameSize{1, 1});
 }
 
 PageEngine MakePageEngine(std::int64_t rate, FrameSize size, Background background) {
   // The page draws at the display's rate; 60 frames a second until it says otherwise.
-  PageEngine engine{MakeSnapshotMaker(rate),
-                    MakeFramePipeline(QueryModule()->drawFrame, size, background, FrameRate{60, 1}),
+  constexpr FrameRate kPageFps{60, 1};
+  PageEngine engine{MakeFrameStream(rate, kPageFps),
+                    MakeFramePipeline(QueryModule()->drawFrame, size, background, kPageFps),
                     {},
                     {},
                     std::vector<std::uint32_t>(Pixels(size), 0xFF000000u),
@@ -43,21 +45,16 @@ float* PieceBuffer(PageEngine& engine, std::size_t frames) {
 
 void TakePiece(PageEngine& engine, std::int64_t first, std::size_t frames) {
   frames = std::min(frames, engine.incoming.size() / 2);
-  if (first != HeldEnd(engine.maker)) RestartAt(engine.maker, first);
+  if (first != HeldEnd(engine.stream)) RestartStream(engine.stream, first);
   for (float& sample : engine.incoming) sample = ToToolScale(sample);
   const std::span<const float> piece(engine.incoming);
-  PushPlanar(engine.maker, piece.first(frames), piece.subspan(frames, frames));
+  PushPlanar(engine.stream, piece.first(frames), piece.subspan(frames, frames));
   KeepLastSeconds(engine, 2);
-}
-
-std::int64_t NewestFrameFirst(const PageEngine& engine) {
-  return HeldEnd(engine.maker) - LookAheadSamples(engine.maker.rate);
 }
 
 bool DrawPageFrame(PageEngine& engine, std::int64_t first) {
   if (first < 0) return false;
-  if (!MakeSnapshot(engine.maker, first, SnapshotTimeMs(first, engine.maker.rate), engine.snapshot))
-    return false;
+  if (!MakeSnapshotAt(engine.stream, first, engine.snapshot)) return false;
   DrawNextFrame(engine.pipeline, engine.snapshot);
   ToCanvasPixels(engine.pipeline.pixels, engine.canvas);
   engine.drawn = true;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/web: the page's engine, built with the module into one WebAssembly
 // file. The page's AudioWorklet taps the sound it plays (or hears from a
 // microphone or a tab) and hands the samples here in pieces, indexed by the
@@ -10,7 +11,8 @@
 // `vortiga render`.
 //
 // Portable C++ with no platform header: web_exports.cpp is the one file that
-// knows it runs in WebAssembly, and the page's scripts are in web/page/.
+// knows it runs in WebAssembly (the native build tests this engine as it
+// is), and the page's scripts are in web/page/.
 #pragma once
 
 #include <cstddef>
@@ -18,17 +20,14 @@
 #include <span>
 #include <vector>
 
-#include "analysis/host_snapshot.h"
-#include "analysis/snapshot_maker.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
+#include "core/frame_stream.h"
+#include "core/host_snapshot.h"
 
 namespace vortiga {
 
-// The largest frame the page draws, as `vortiga render` allows.
-inline constexpr std::int32_t kPageMostWidth = 3840, kPageMostHeight = 2160;
-
 struct PageEngine {
-  SnapshotMaker maker;
+  FrameStream stream;  // by sample: the page names the sample heard
   FramePipeline pipeline;
   HostSnapshot snapshot{};            // the last frame's
   std::vector<float> incoming;        // the page writes the next piece here: left, then right
@@ -36,7 +35,7 @@ struct PageEngine {
   bool drawn = false;                 // whether `snapshot` holds a frame's
 };
 
-// Whether the core takes `rate` and the page draws `size`.
+// Whether the core takes `rate` and the page draws `size` (1x1 up to every host's largest).
 bool PageTakes(std::int64_t rate, FrameSize size);
 
 // A black frame of `size`; PageTakes(rate, size) must hold.
@@ -61,9 +60,6 @@ void TakePiece(PageEngine& engine, std::int64_t first, std::size_t frames);
 // either browser makes of some v becomes v / 32768, so a 16-bit file gives
 // the tool's samples to the bit; every other float passes unchanged.
 float ToToolScale(float sample);
-
-// The first sample of the newest frame the samples held can make.
-std::int64_t NewestFrameFirst(const PageEngine& engine);
 
 // Draws the frame whose waveform starts at sample `first` over the
 // background of the last one, and fills the canvas bytes. False, drawing

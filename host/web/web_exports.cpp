@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's calls into the engine: plain numbers and addresses in wasm
 // memory, one engine for the one page. Sample indices cross as doubles,
 // exact to 2^53 (about 5,900 years at 48 kHz).
@@ -15,15 +16,9 @@ std::optional<vortiga::PageEngine> engine;
 std::vector<std::uint8_t> demoWav;
 
 vortiga::Background BackgroundFrom(int code) {
-  switch (code) {
-    case 0:
-      return vortiga::Background::Clear;
-    case 2:
-      return vortiga::Background::Keep;
-    default:
-      return vortiga::Background::Fade;
-  }
+  return vortiga::BackgroundOfCode(code).value_or(vortiga::kDefaultBackground);
 }
+
 
 bool IsIndex(double value) { return std::isfinite(value) && std::fabs(value) < 9007199254740992.0; }
 
@@ -31,7 +26,14 @@ bool IsIndex(double value) { return std::isfinite(value) && std::fabs(value) < 9
 
 extern "C" {
 
-// 0 clear, 1 fade, 2 keep. Returns 0, keeping any engine there was, for a
+// The background of `code` by name (core/background.h's table), or null past the last.
+EMSCRIPTEN_KEEPALIVE const char* vortiga_background_name(int code) {
+  for (std::size_t i = 0; i < vortiga::kBackgrounds.size(); ++i)
+    if (vortiga::kBackgrounds[i].code == code) return vortiga::kBackgrounds[i].name.data();  // a literal: NUL-ended
+  return nullptr;
+}
+
+// `background` is a code of that table. Returns 0, keeping any engine there was, for a
 // rate or size the page cannot take.
 EMSCRIPTEN_KEEPALIVE int vortiga_start(double rate, int width, int height, int background) {
   const vortiga::FrameSize size{width, height};
@@ -41,7 +43,7 @@ EMSCRIPTEN_KEEPALIVE int vortiga_start(double rate, int width, int height, int b
 }
 
 EMSCRIPTEN_KEEPALIVE double vortiga_look_ahead() {
-  return engine ? double(vortiga::LookAheadSamples(engine->maker.rate)) : 0.0;
+  return engine ? double(vortiga::LookAheadSamples(engine->stream.rate)) : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE float* vortiga_piece(int frames) {
@@ -54,7 +56,7 @@ EMSCRIPTEN_KEEPALIVE void vortiga_take(double first, int frames) {
 }
 
 EMSCRIPTEN_KEEPALIVE double vortiga_newest_first() {
-  return engine ? double(vortiga::NewestFrameFirst(*engine)) : 0.0;
+  return engine ? double(vortiga::NewestFrameFirst(engine->stream)) : 0.0;
 }
 
 EMSCRIPTEN_KEEPALIVE int vortiga_draw(double first) {
@@ -71,7 +73,7 @@ EMSCRIPTEN_KEEPALIVE const vortiga::HostSnapshot* vortiga_snapshot() {
 
 EMSCRIPTEN_KEEPALIVE int vortiga_resize(int width, int height) {
   const vortiga::FrameSize size{width, height};
-  if (!engine || !vortiga::PageTakes(engine->maker.rate, size)) return 0;
+  if (!engine || !vortiga::PageTakes(engine->stream.rate, size)) return 0;
   vortiga::ResizePage(*engine, size);
   return 1;
 }

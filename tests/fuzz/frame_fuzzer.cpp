@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz harness for DrawFrame and the rasterizers. Like ffmpeg's harnesses it
 // reads its parameters from the tail of the input, so the layout stays stable
 // as the input mutates, and maps raw values onto sizes that fit in memory

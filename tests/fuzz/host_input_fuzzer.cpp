@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Fuzz harness for what our host reads from users' files. An input whose
 // first byte is even is a sound file: decoded through libsndfile's virtual
 // I/O (bit 1 clear) or by libavformat from a file (bit 1 set) and turned
@@ -68,7 +69,7 @@ void FuzzSound(Tail& tail, bool libav) {
   } catch (const AudioError& e) {
     return CheckRefusal(e, kSoundName);
   }
-  if (stream.source.frames <= 0 || stream.source.rate < 1000 || stream.source.channels < 1) std::abort();
+  if (stream.source->frames <= 0 || stream.source->rate < 1000 || stream.source->channels < 1) std::abort();
   // Four frames, each a few frames past the last, as a render steps through them.
   std::int64_t n = 0;
   HostSnapshot snapshot{};

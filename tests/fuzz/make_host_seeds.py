@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the seeds of the host input fuzzer: small sound files of every kind
 the renderer reads, whole, cut short and with a lying header, and the frame
 command's files, right and wrong. Sounds are made with ffmpeg where Python's

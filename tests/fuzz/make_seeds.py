@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Writes the frame seeds of the fuzz corpus: the edge cases of the frame
 rules, each as the input bytes the harness reads. Run it after changing the
 harness's input layout; findings are kept beside these as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Runs the fuzz harness without libFuzzer: over the seed files given on the
 // command line, then over a fixed stream of pseudo-random inputs. Built with
 // the address and undefined-behaviour sanitizers, it is part of `make test`.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Golden frames: the cases, their snapshots and backgrounds, and the
 checksums pinned for them.
 

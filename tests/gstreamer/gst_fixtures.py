@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """What the GStreamer tests share: a GStreamer that sees our plug-in from the
 build and nothing from the user's own plug-in folder, sound files, the
 offline render's frames, and the element's frames from a real pipeline."""

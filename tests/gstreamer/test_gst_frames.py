@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The element's frames against the offline render's: every frame, byte for
 byte, through real GStreamer pipelines (decodebin, audioconvert, appsink and
 filesink), through buffers of any size, across a seek and a jump."""

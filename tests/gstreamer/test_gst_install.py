@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """`make install` and `make uninstall`'s script, into a home of the test's
 own: afterwards GStreamer finds the element by itself, with no
 GST_PLUGIN_PATH, and it draws with the module installed beside it."""

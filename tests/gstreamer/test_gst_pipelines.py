@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The element as players and pipelines meet it: found by gst-inspect,
 writing an MP4 with its sound, chosen as playbin's visualization, refusing
 caps and module files it cannot use the way GStreamer elements do, taking its

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The native twin, driven through `vortiga frame`, against the independent
 Python model on random frames: sizes from empty to a few hundred pixels,
 pitches wider than the row, random backgrounds, samples and spectrum bytes

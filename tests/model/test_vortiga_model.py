@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Checks of the reference model against the module's own worked examples.
 
 Every expected value below is worked out by hand from the module's

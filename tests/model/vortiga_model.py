@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Reference model of Vortiga's frame drawing, in plain Python.
 
 This is a deliberately direct transcription of the module's drawing

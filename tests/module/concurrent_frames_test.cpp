@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Eight threads drawing through the loaded module at once, each into its own
 // buffers with its own snapshots, thousands of frames each. The module keeps
 // no mutable state, so every frame must equal the one drawn on a single

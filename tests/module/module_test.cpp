@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The native twin loaded the way the player loads the real module: by file,
 // then QueryModule by name.
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The walks the frame uses to draw many shapes side by side plot exactly the
 // points DrawLine and DrawCircle plot, as often: a circle's passes in chunks
 // next to other circles, a fan of steep lines row by row, shallow lines on

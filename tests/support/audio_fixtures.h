@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small sound files made on the spot with libsndfile, so no audio is
 // committed: float WAV keeps every sample exact, 16-bit WAV is what most
 // files hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Libraries that export a QueryModule but are no Vortiga module, one kind of
 // fault each (BAD_MODULE_KIND): the host must refuse each in one line
 // before it calls through the descriptor.

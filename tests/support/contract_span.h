@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The words a host must provide for a frame of width x height at a pitch:
 // pixel (x, y) is word y * pitch + x from `pixels`, and a pitch below the
 // width, zero or negative is allowed, so rows may overlap or run backwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole-frame helpers: draw a TestFrame with a TestSnapshot and read traces back.
 #pragma once
 

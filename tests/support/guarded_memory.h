@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Test memory laid out the way the strictest host would hand it over:
 // exactly the bytes asked for, the last one right before an inaccessible
 // page, and an inaccessible page before the first one's page too. The slack

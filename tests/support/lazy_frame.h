@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames of any size for tests: the exact span the host contract covers is
 // reserved but not committed, so pages are backed only where the drawing
 // touches them, and the first word past the span is an inaccessible page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Small fixtures shared by the tests: snapshots built field by field, and a
 // pixel operation that records which words a rasterizer touched, in order.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames past the sizes whose arithmetic fits in 32 bits (a width of
 // 16,777,216, a height of 65,536), described to DrawFrame as lazy frames:
 // the exact span reserved, only touched pages backed. The inputs keep the

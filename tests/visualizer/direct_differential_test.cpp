@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The module's DrawFrame against the direct transcription of the frame's
 // algorithms (bench/direct_frame.h), word for word, on chosen and random
 // frames: odd sizes, pitches wider, narrower and negative, empty and negative

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Whole frames against goldens derived by the independent Python model
 // (tests/golden/goldens.py). Expected frames are lossless RGBA PNGs, alpha
 // holding each word's top byte; a mismatch leaves actual.png, expected.png

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Frames wider than 16,777,216 pixels, where i * 256 leaves 32 bits, drawn
 // with the recording rasterizers (tests/support/recording_rasterizers.h):
 // every trace pixel is stored in a lazy frame and checked against the rule,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Calls the real DLL's DrawFrame with the stack 4, 8 and 12 bytes off the
 // 16-byte alignment our own compiler keeps, as a host built with another
 // compiler may: the 32-bit Windows convention promises only 4 bytes. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The analysis core as every host runs it, in a program of its own so the
 // same source can be built natively and for Windows: raw samples in, every
 // frame's snapshot out, the samples pushed in uneven pieces as a live host
@@ -11,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
-#include "analysis/frame_clock.h"
-#include "analysis/snapshot_maker.h"
+#include "core/frame_clock.h"
+#include "core/snapshot_maker.h"
 
 using namespace vortiga;
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The real Vortiga.svp: its PE file read with pefile, and the DLL loaded under
 Wine by vortiga.exe the way the player loads it, drawing exactly what the
 native twin draws."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's controls and keys. Every control is a plain button, range or
 // select, reachable with Tab; the keys are those of the live player:
 //   space  play or pause        ←/→  seek 5 s back or on

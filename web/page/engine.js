@@ -1,13 +1,29 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's handle on the WebAssembly engine (host/web/page_engine.h): the
 // analysis core, the frame pipeline and the module, drawn through QueryModule.
 // Samples go in as pieces with the index of their first sample; a frame
 // comes out as RGBA bytes in wasm memory, shown without a copy.
 import createVortigaEngine from './vortiga.js';
 
-export const Backgrounds = ['clear', 'fade', 'keep'];
+// The backgrounds' names, each at its code: read from the engine's own
+// table once it loads, so the page and the tool cannot name them apart.
+export const Backgrounds = [];
+
+function ReadBackgrounds(wasm) {
+  const names = [];
+  for (let code = 0; ; code++) {
+    const at = wasm._vortiga_background_name(code);
+    if (!at) break;
+    const end = wasm.HEAPU8.indexOf(0, at);
+    names.push(new TextDecoder().decode(wasm.HEAPU8.subarray(at, end)));
+  }
+  return names;
+}
 
 export async function loadEngine() {
-  return new Engine(await createVortigaEngine());
+  const wasm = await createVortigaEngine();
+  Backgrounds.splice(0, Backgrounds.length, ...ReadBackgrounds(wasm));
+  return new Engine(wasm);
 }
 
 class Engine {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame loop: once a display frame (requestAnimationFrame), the frame of
 // the sample that will be heard when it is shown, drawn by the engine and put
 // on the canvas with putImageData, alpha 255, so no GPU is needed. Frames are

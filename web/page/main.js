@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page: the engine, the sound, the frame loop and the controls, put
 // together. It starts on the built-in demo track, synthesized by the engine
 // itself, and plays it at once where the browser lets a page make sound

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The sound the page shows, and which of its samples is being heard.
 //
 //   media element ──┬── delay ── speakers            (the demo, a file)

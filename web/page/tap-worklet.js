@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The tap: every render quantum of the sound the page shows, posted to the
 // page with the audio context's frame index of its first sample. It runs on
 // the audio thread, so it only copies; the analysis core runs on the page's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the browser tests and the benchmark drive: step the engine to any
 // sample of a file and read back what the canvas shows. The file's samples
 // take the page's own path (the same tap worklet, the engine's pieces, the

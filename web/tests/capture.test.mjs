@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Sound the page hears rather than plays: the microphone (Chromium's fake
 // capture device playing a file, Firefox's fake tone), a refused microphone,
 // and a tab's sound (Chromium shares a tab picked by its title; Firefox

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page's frames against `vortiga render`'s, byte for byte: for a 48 kHz
 // 16-bit WAV, the frame the page draws for sample position p from a cleared
 // buffer, read back from the canvas with getImageData, is the tool's frame

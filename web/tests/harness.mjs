@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the browser tests share: a private static server for the built page,
 // a private PulseAudio server (Firefox makes no sound, and so runs no audio
 // context, without one), Debian's chromium or firefox-esr driven headless by

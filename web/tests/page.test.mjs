@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The page as a visitor meets it, in the browser under test: it loads from
 // its own folder alone and without a console error, plays the demo at once,
 // answers its keys, plays a file that is sound and says so of one that is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The snapshots a render hands the module: which samples each frame shows,
 // how they become 16-bit, where a tone's spectrum peaks, and how files of
 // one, two and six channels are read.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The vortiga tool as a user meets it: exact frame semantics and clean failures."""
 import os
 import re

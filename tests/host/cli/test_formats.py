@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Every kind of sound file a user has, at the rates they come in, through
 `vortiga render` into a video: the picture and the sound must come from the
 same samples, so the video's frames cover exactly its sound, both start at

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Hostile input, as a careless or malicious user hands it to `vortiga`:
 endless and enormous files, frames no machine holds or no lifetime draws,
 modules cut short or only pretending, times past any sound. Each case must

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Every file the tool writes, on every kind of path a user may give it: new
 and existing files, read-only ones, symbolic links, devices, FIFOs, the input
 itself, names as long as a name can be, and folders of pictures; and what a

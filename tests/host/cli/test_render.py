@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """`vortiga render` as a user meets it: real videos that ffprobe reads, a still
 that equals `vortiga frame` on the same snapshot and buffer, and clean failures."""
 import json

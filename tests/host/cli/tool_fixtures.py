@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """What the scripted tests of the tool share: where it is, a stand-in ffmpeg,
 and a test case with a scratch folder of its own."""
 import os

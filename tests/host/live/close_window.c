@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* Asks a window to close the way a window manager's close button does: a
    WM_DELETE_WINDOW message. xdotool only destroys windows outright.
    usage: close_window WINDOW_ID (on $DISPLAY) */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 /* A small window at the top left of the screen that turns white and black
    every 100 ms, printing the wall-clock time of each change once the X
    server has made it. Recorded beside the tool's window, it tells how late

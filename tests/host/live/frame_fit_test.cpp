@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The frame's size and place on the window: following the window in pixels,
 // or fixed and fitted with its aspect kept, and never larger than a texture.
 #include "host/live/frame_fit.h"

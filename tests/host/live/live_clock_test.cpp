@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The live window's clock and pacing on their own: which sample a frame
 // shows given what the sound server reports, the smoothing of its reports,
 // and when frames are due and late, with made-up times.
@@ -5,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "analysis/snapshot_maker.h"
+#include "core/snapshot_maker.h"
 
 using namespace vortiga;
 

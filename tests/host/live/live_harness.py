@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The real parts the live window runs among, started privately for one test
 class: an X server (Xvfb, on a display number it picks itself) and a sound
 server (pulseaudio with a null output, on a socket in a temporary folder),

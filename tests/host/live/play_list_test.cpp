@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The play list: files as named, folders as their sound files in order.
 #include "host/live/play_list.h"
 

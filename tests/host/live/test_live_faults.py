@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Bad input and faults, each told in one line: a file's own error exactly as
 `render` gives it (status 2), a bad file in a play list skipped and the rest
 played, no display, no sound server (status 1), and the sound server killed

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Keys and window changes, typed and made with xdotool on a real X server:
 pause freezes the frame, seeking moves the sound shown, n and p change files,
 b changes the background, h puts the help over the picture and takes it off

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """`vortiga listen` and `vortiga sources` against a real sound server: by
 default the monitor of the default output, the window naming it; silence
 shows the frame of silence; a song played into the output by another program

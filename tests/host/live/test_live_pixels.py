@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The live window shows exactly the offline render's frames: a frame grabbed off
 a real X server equals `vortiga render`'s frame for the sample the tool says it
 showed, at a fixed size, at the window's own size, and fitted into a window of

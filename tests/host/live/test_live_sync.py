@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The picture in step with the sound, measured as a viewer would: a click
 track played through the sound server, the screen and the null output's
 monitor recorded by one ffmpeg process (one clock), the flares of the rings

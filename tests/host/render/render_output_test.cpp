@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What `render -o` is told to write, from the name alone (and whether a
 // folder or device of that name exists): the kind of output, the container, or a refusal.
 #include "host/render/render_output.h"

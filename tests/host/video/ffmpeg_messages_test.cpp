@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the tool makes of ffmpeg: the line quoted when it fails, and the
 // MP4 it is asked for where the output cannot be sought.
 #include <gtest/gtest.h>

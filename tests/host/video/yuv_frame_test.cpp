@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The conversion the encoder is fed: each frame's words as 4:2:0 BT.709,
 // limited range.
 #include "host/video/yuv_frame.h"

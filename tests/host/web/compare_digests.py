@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """Runs the analysis core's digest natively and in WebAssembly (under node)
 and fails on the first line that differs: a float of the core that glibc's
 and emscripten's libm make differently."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The analysis core's floats, natively and in WebAssembly: one line per
 // result, a 64-bit FNV-1a digest of its bytes, printed by the same source
 // built by both compilers, so that `web_core_digest` compares glibc's libm
@@ -10,8 +11,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/frame_clock.h"
-#include "analysis/snapshot_maker.h"
+#include "core/frame_clock.h"
+#include "core/snapshot_maker.h"
 #include "host/audio/demo_track.h"
 
 namespace {

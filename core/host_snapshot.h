@@ -1,4 +1,5 @@
-// analysis: the record our host hands the module for one video frame, 1540
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: the record our host hands the module for one video frame, 1540
 // bytes. The module reads the waveform and four spectrum bytes; the rest is
 // ours: the frame's time, and the second channel's spectrum.
 //

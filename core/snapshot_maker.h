@@ -1,4 +1,5 @@
-// analysis: sound in, the module's records out. This is the one place where
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: sound in, the module's records out. This is the one place where
 // samples become the 1540-byte snapshot of a video frame (host_snapshot.h),
 // for every host alike: the offline render, the live window, the GStreamer
 // element and the page in the browser. It is standard C++ and KissFFT and
@@ -27,8 +28,8 @@
 #include <span>
 #include <vector>
 
-#include "analysis/fft_analyzer.h"
-#include "analysis/host_snapshot.h"
+#include "core/fft_analyzer.h"
+#include "core/host_snapshot.h"
 
 namespace vortiga {
 
@@ -80,6 +81,9 @@ std::int64_t HeldEnd(const SnapshotMaker& maker);
 
 // Whether the frame starting at `first` can be made now.
 bool CanMake(const SnapshotMaker& maker, std::int64_t first);
+
+// Lets go of the samples before index `from` (no frame to come needs them).
+void LetGoBefore(SnapshotMaker& maker, std::int64_t from);
 
 // Fills `out` for the frame whose waveform starts at sample `first`, with
 // `timeMs` in bytes 0 to 3, and lets go of the samples before its window.

@@ -1,6 +1,7 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the host does to each frame before the module draws over it: the
 // background between frames.
-#include "host/render/background.h"
+#include "core/background.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,28 @@ TEST(Background, FadedTrailsDieOut) {
   std::vector<std::uint32_t> pixels(64, 0x00FFFFFF);
   for (int frame = 0; frame < 30; ++frame) ApplyBackground(pixels, Background::Fade, FadeFactor(60));
   EXPECT_EQ(pixels, std::vector<std::uint32_t>(64, 0));  // half a second at 60 fps
+}
+
+TEST(Background, TheTableNamesEachOnceAndCodesThemFromZero) {
+  // The page reads the names by code, 0, 1, 2, ... until there is none.
+  for (std::size_t i = 0; i < kBackgrounds.size(); ++i) {
+    const BackgroundEntry& entry = kBackgrounds[i];
+    EXPECT_EQ(entry.code, int(i));
+    EXPECT_EQ(ParseBackground(entry.name), entry.background);
+    EXPECT_EQ(BackgroundName(entry.background), entry.name);
+    EXPECT_EQ(BackgroundOfCode(entry.code), entry.background);
+    EXPECT_EQ(BackgroundCode(entry.background), entry.code);
+  }
+  for (const char* name : {"", "Fade", "fade ", "black"}) EXPECT_FALSE(ParseBackground(name)) << name;
+  EXPECT_FALSE(BackgroundOfCode(-1));
+  EXPECT_FALSE(BackgroundOfCode(int(kBackgrounds.size())));
+  EXPECT_EQ(BackgroundName(kDefaultBackground), "fade");
+}
+
+TEST(Background, NextCyclesThroughAll) {
+  EXPECT_EQ(NextBackground(Background::Clear), Background::Fade);
+  EXPECT_EQ(NextBackground(Background::Fade), Background::Keep);
+  EXPECT_EQ(NextBackground(Background::Keep), Background::Clear);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// analysis: which samples belong to which video frame. Frame n shows the time
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: which samples belong to which video frame. Frame n shows the time
 // n / fps, so its first sample is n x rate / fps, rounded down, in exact
 // integer arithmetic: no drift over a two-hour file. Rates may be fractions
 // (30000/1001, the NTSC rates), as GStreamer's caps and players give them.

@@ -1,4 +1,5 @@
-// analysis: spectrum bytes of one channel from a Hann-windowed FFT (KissFFT).
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: spectrum bytes of one channel from a Hann-windowed FFT (KissFFT).
 //
 // The window is the smallest power of two whose bins are at most 25 Hz apart
 // (2048 samples at 44.1 and 48 kHz, about 45 ms), so every band holds at

@@ -1,4 +1,5 @@
-// host: an AVX2 copy of a hot loop beside the baseline x86-64 one, chosen
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: an AVX2 copy of a hot loop beside the baseline x86-64 one, chosen
 // when the tool loads. Baseline x86-64 has no vector 32-bit multiply, which
 // the fade and the YUV conversion need to vectorize.
 #pragma once

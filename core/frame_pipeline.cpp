@@ -1,4 +1,5 @@
-#include "host/render/frame_pipeline.h"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

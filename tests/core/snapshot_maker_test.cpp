@@ -1,7 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The analysis core on its own: the same samples give the same snapshots
 // however they arrive (whole, in uneven pieces, as 16-bit or float, through
 // a file), a frame waits for its look-ahead, and a frame let go of is refused.
-#include "analysis/snapshot_maker.h"
+#include "core/snapshot_maker.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "analysis/frame_clock.h"
+#include "core/frame_clock.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_memory.h"
 #include "tests/support/audio_fixtures.h"

@@ -1,4 +1,5 @@
-#include "analysis/snapshot_maker.h"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "core/snapshot_maker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,17 +28,6 @@ void CopyWindow(const SnapshotMaker& maker, const std::vector<float>& channel, s
     std::copy(source, source + (heldLast - heldFirst), out.begin() + heldFirst);
   }
   std::fill(out.begin() + std::max(heldFirst, heldLast), out.end(), 0.0f);
-}
-
-void LetGoBefore(SnapshotMaker& maker, std::int64_t index) {
-  maker.kept = std::clamp(index, maker.kept, HeldEnd(maker));
-  // Moving the held samples down on every frame would make a maker handed a
-  // whole file at once quadratic; they move once half of what is held is gone.
-  const std::int64_t drop = maker.kept - maker.start;
-  if (drop < 4096 || drop < std::int64_t(maker.left.size()) / 2) return;
-  maker.left.erase(maker.left.begin(), maker.left.begin() + std::ptrdiff_t(drop));
-  maker.right.erase(maker.right.begin(), maker.right.begin() + std::ptrdiff_t(drop));
-  maker.start = maker.kept;
 }
 
 template <typename Sample, typename ToFloat>
@@ -102,6 +92,17 @@ void PushPlanar(SnapshotMaker& maker, std::span<const float> left, std::span<con
     maker.left.push_back(std::isnan(left[i]) ? 0.0f : left[i]);
     maker.right.push_back(std::isnan(right[i]) ? 0.0f : right[i]);
   }
+}
+
+void LetGoBefore(SnapshotMaker& maker, std::int64_t from) {
+  maker.kept = std::clamp(from, maker.kept, HeldEnd(maker));
+  // Moving the held samples down on every frame would make a maker handed a
+  // whole file at once quadratic; they move once half of what is held is gone.
+  const std::int64_t drop = maker.kept - maker.start;
+  if (drop < 4096 || drop < std::int64_t(maker.left.size()) / 2) return;
+  maker.left.erase(maker.left.begin(), maker.left.begin() + std::ptrdiff_t(drop));
+  maker.right.erase(maker.right.begin(), maker.right.begin() + std::ptrdiff_t(drop));
+  maker.start = maker.kept;
 }
 
 void EndOfSound(SnapshotMaker& maker) { maker.ended = true; }

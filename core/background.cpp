@@ -1,11 +1,42 @@
-#include "host/render/background.h"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "core/background.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/platform/avx2_clones.h"
+#include "core/avx2_clones.h"
 
 namespace vortiga {
+
+std::optional<Background> ParseBackground(std::string_view name) {
+  for (const BackgroundEntry& entry : kBackgrounds)
+    if (entry.name == name) return entry.background;
+  return std::nullopt;
+}
+
+std::optional<Background> BackgroundOfCode(int code) {
+  for (const BackgroundEntry& entry : kBackgrounds)
+    if (entry.code == code) return entry.background;
+  return std::nullopt;
+}
+
+namespace {
+
+std::size_t IndexOf(Background background) {
+  for (std::size_t i = 0; i < kBackgrounds.size(); ++i)
+    if (kBackgrounds[i].background == background) return i;
+  return 0;
+}
+
+}  // namespace
+
+std::string_view BackgroundName(Background background) { return kBackgrounds[IndexOf(background)].name; }
+
+int BackgroundCode(Background background) { return kBackgrounds[IndexOf(background)].code; }
+
+Background NextBackground(Background background) {
+  return kBackgrounds[(IndexOf(background) + 1) % kBackgrounds.size()].background;
+}
 
 std::uint32_t FadeFactor(std::int64_t num, std::int64_t den) {
   constexpr double kHalfLifeSeconds = 0.05;

@@ -1,12 +1,13 @@
-#include "analysis/fft_analyzer.h"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "core/fft_analyzer.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
 
-#include "analysis/frequency_bands.h"
-#include "analysis/host_snapshot.h"
+#include "core/frequency_bands.h"
+#include "core/host_snapshot.h"
 
 namespace vortiga {
 

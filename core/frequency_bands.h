@@ -1,4 +1,5 @@
-// analysis: which frequencies each spectrum byte measures. The bands are fixed
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: which frequencies each spectrum byte measures. The bands are fixed
 // in hertz, the same at every sample rate, so a song looks the same from a
 // 44.1 kHz file and from a 96 kHz one.
 //

@@ -1,4 +1,5 @@
-#include "analysis/frequency_bands.h"
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "core/frequency_bands.h"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
-// host/render: the one way a frame is made, for every host: the background
+// SPDX-License-Identifier: GPL-2.0-or-later
+// core: the one way a frame is made, for every host: the background
 // of the frame before (clear, fade or keep), then the module's DrawFrame over
 // it, from the frame's snapshot. The render to a file, the live window, the
 // GStreamer element and the page all make their frames here, so the same
@@ -13,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "analysis/frame_clock.h"
-#include "analysis/host_snapshot.h"
-#include "host/render/background.h"
+#include "core/frame_clock.h"
+#include "core/host_snapshot.h"
+#include "core/background.h"
 #include "module/module_descriptor.h"
 
 namespace vortiga {
