@@ -28,7 +28,7 @@ Command AddBuiltInFileCommand(CLI::App& tool, BuiltInFile file) {
   auto options = std::make_shared<BuiltInFileOptions>();
   options->file = std::move(file);
   auto* command = tool.add_subcommand(options->file.command, options->file.description);
-  command->add_option("--out", options->out, options->file.outHelp)->required();
+  command->add_option("--out", options->out, options->file.outHelp)->type_name("FILE")->required();
   AddForceFlag(*command, options->force);
   return {command, [options] { return RunBuiltInFile(*options); }};
 }

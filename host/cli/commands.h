@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/background.h"
 #include "core/frame_pipeline.h"
@@ -37,8 +38,21 @@ void AddBackgroundOption(CLI::App& command, std::string& background, const std::
 Background BackgroundOption(const std::string& name);
 // A --size WIDTHxHEIGHT from `smallest` to the largest frame. Throws HostError.
 FrameSize SizeOption(const std::string& text, FrameSize smallest);
+// A command line a person might type, and what it does.
+struct Example {
+  std::string line;
+  std::string what;
+};
+// The examples at the foot of a command's --help, one "  LINE  # WHAT" a
+// line under "Examples:", the form the man page reads them back in.
+void SetExamples(CLI::App& command, const std::vector<Example>& examples);
+std::vector<Example> ExamplesOf(const CLI::App& command);
+
+// "vortiga 1.0.0.1", then the module's path, display name and file version.
+std::string VersionText(const std::string& module);
 
 Command AddInfoCommand(CLI::App& tool);
+Command AddVersionCommand(CLI::App& tool);
 Command AddFrameCommand(CLI::App& tool);
 Command AddSnapshotCommand(CLI::App& tool);
 // Native only: PNG, libsndfile and the ffmpeg program.
@@ -49,5 +63,9 @@ Command AddDemoTrackCommand(CLI::App& tool);
 Command AddPlayCommand(CLI::App& tool);
 Command AddListenCommand(CLI::App& tool);
 Command AddSourcesCommand(CLI::App& tool);
+// Hidden, for the build: the man page and the shell completions, written
+// from the tool's own option tables (host/cli/manual.h).
+Command AddManCommand(CLI::App& tool);
+Command AddCompletionCommand(CLI::App& tool);
 
 }  // namespace vortiga

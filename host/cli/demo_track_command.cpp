@@ -5,8 +5,10 @@
 namespace vortiga {
 
 Command AddDemoTrackCommand(CLI::App& tool) {
-  return AddBuiltInFileCommand(
+  const Command command = AddBuiltInFileCommand(
       tool, {"demo-track", "Write the built-in demo track as a WAV file.", "WAV file to write", DemoWav});
+  SetExamples(*command.app, {{"vortiga demo-track --out demo.wav", "the 20 s track `render --demo` draws"}});
+  return command;
 }
 
 }  // namespace vortiga

@@ -148,9 +148,13 @@ Command AddFrameCommand(CLI::App& tool) {
   command->add_option("--height", options->height, "Frame height; may be 0 or negative")->required();
   command->add_option("--pitch", options->pitch, "Row pitch in pixels (default: width if positive, else 0)");
   command->add_option("--snapshot", options->snapshot, "Audio snapshot file, at least 1296 bytes")
+      ->type_name("FILE")
       ->required();
-  command->add_option("--in", options->in, "Buffer before the call: height x pitch words (default: zeros)");
-  command->add_option("--out", options->out, "Where to write the buffer after the call")->required();
+  command->add_option("--in", options->in, "Buffer before the call: height x pitch words (default: zeros)")
+      ->type_name("FILE");
+  command->add_option("--out", options->out, "Where to write the buffer after the call")
+      ->type_name("FILE")
+      ->required();
   command->add_option("--repeat", options->repeat, "Frames to draw, one over the other")
       ->capture_default_str()
       ->check(CLI::Range(1, 1000000000));
@@ -162,6 +166,12 @@ Command AddFrameCommand(CLI::App& tool) {
       ->check(CLI::Range(1, 256));
   command->add_flag("--timing", options->timing, "Print the drawing's wall time on stderr");
   AddForceFlag(*command, options->force);
+  SetExamples(*command,
+              {{"vortiga frame --width 640 --height 480 --snapshot demo.snap --out frame.bin",
+                "one frame on a black buffer, its words written to frame.bin"},
+               {"vortiga frame --width 640 --height 480 --snapshot s.snap --in before.bin --out after.bin --repeat 100 "
+                "--threads 4 --timing",
+                "100 frames over a given buffer on 4 threads at once, timed"}});
   return {command, [options] { return RunFrame(*options); }};
 }
 

@@ -51,6 +51,8 @@ Command AddInfoCommand(CLI::App& tool) {
   auto options = std::make_shared<InfoOptions>();
   auto* command = tool.add_subcommand("info", "Describe a module: its descriptor, hooks and version block.");
   AddModuleOption(*command, options->module);
+  SetExamples(*command, {{"vortiga info", "the module the tool draws with"},
+                         {"vortiga info --module build/win32/Vortiga.svp", "another module file"}});
   return {command, [options] { return RunInfo(*options); }};
 }
 

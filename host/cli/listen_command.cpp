@@ -28,8 +28,12 @@ Command AddListenCommand(CLI::App& tool) {
       "Show what the machine is playing (or any capture source hears) in a window, as it is heard.");
   listen->add_option("--source", options->source,
                      "Capture source to show, as `vortiga sources` names it (default: the monitor of the "
-                     "default output)");
+                     "default output)")
+      ->type_name("SOURCE");
   AddLiveOptions(*listen, options->live);
+  SetExamples(*listen, {{"vortiga listen", "what the machine plays, through the default output's monitor"},
+                        {"vortiga listen --source alsa_input.usb-mic.analog-stereo", "a microphone, named as "
+                                                                                   "`vortiga sources` lists it"}});
   return {listen, [options] { return ListenTo(options->source, ToLiveOptions(options->live)); }};
 }
 

@@ -32,7 +32,8 @@ void AddLiveOptions(CLI::App& command, LiveCliOptions& options) {
                      "Hold the picture back by MS milliseconds (negative: bring it forward), for an "
                      "output that plays later than it reports, such as Bluetooth");
   command.add_option("--frame-log", options.frameLog,
-                     "Write one line per frame shown: frame, file, first sample, size, time shown");
+                     "Write one line per frame shown: frame, file, first sample, size, time shown")
+      ->type_name("FILE");
   command.add_flag("-q,--quiet", options.quiet, "No status line over the picture");
   command.add_flag("--stats", options.stats,
                    "At the end, print frames shown and late, and CPU time per frame");

@@ -5,7 +5,7 @@
 //
 // Each command registers its own options and holds its Run (commands.h);
 // this file is the list of them and the one mapping from what they throw to
-// the exit status.
+// the exit status (exit_status.h).
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -16,26 +16,44 @@
 #include <vector>
 
 #include "host/cli/commands.h"
+#include "host/cli/exit_status.h"
 #include "host/host_error.h"
 #include "host/platform/interrupt.h"
+#include "host/platform/module_loader.h"
 
 namespace vortiga {
 
 namespace {
 
 // Every subcommand, in the order --help lists them.
+// The hidden ones last: they read the others' tables.
 constexpr AddCommand kCommands[] = {
-    AddInfoCommand,    AddFrameCommand,  AddSnapshotCommand,
+    AddInfoCommand,    AddFrameCommand,   AddSnapshotCommand,
 #if defined(VORTIGA_HAVE_RENDER)
-    AddPictureCommand, AddRenderCommand, AddDemoTrackCommand,
+    AddPictureCommand, AddRenderCommand,  AddDemoTrackCommand,
 #endif
 #if defined(VORTIGA_HAVE_LIVE)
-    AddPlayCommand,    AddListenCommand, AddSourcesCommand,
+    AddPlayCommand,    AddListenCommand,  AddSourcesCommand,
 #endif
+    AddVersionCommand, AddManCommand,     AddCompletionCommand,
 };
 
-constexpr int kUsageOrInputError = 2;
-constexpr int kRunFailure = 1;
+#if defined(VORTIGA_HAVE_RENDER)
+const std::vector<Example> kToolExamples = {
+    {"vortiga render song.flac -o song.mp4", "a song to a video, 640x480 at 30 fps, with its sound"},
+    {"vortiga render --demo --still 455 -o frame.png", "one frame of the built-in demo track"},
+#if defined(VORTIGA_HAVE_LIVE)
+    {"vortiga play ~/Music/album/", "a folder played, the visualization in a window in step"},
+    {"vortiga listen", "what the machine is playing, as it is heard"},
+#endif
+    {"vortiga version", "the version and the module's build"},
+};
+#else
+const std::vector<Example> kToolExamples = {
+    {"vortiga info", "the module's descriptor and version block"},
+    {"vortiga version", "the version and the module's build"},
+};
+#endif
 
 int Fail(const std::string& message, int status) {
   std::fprintf(stderr, "vortiga: %s\n", message.c_str());
@@ -45,7 +63,10 @@ int Fail(const std::string& message, int status) {
 // "info, frame, snapshot, ...", for a command line that names none of them.
 std::string CommandList(const std::vector<Command>& commands) {
   std::string list;
-  for (const Command& command : commands) list += (list.empty() ? "" : ", ") + command.app->get_name();
+  for (const Command& command : commands) {
+    if (command.app->get_group().empty()) continue;  // hidden
+    list += (list.empty() ? "" : ", ") + command.app->get_name();
+  }
   return list;
 }
 
@@ -71,12 +92,15 @@ int main(int argc, char** argv) {
   using namespace vortiga;
   CLI::App tool{"vortiga: load a Vortiga module file the way the player does, and drive it."};
   tool.require_subcommand(1);
+  tool.set_version_flag("--version", [] { return VersionText(DefaultModulePath()); },
+                        "Print the version and the module's build, as `vortiga version` does");
+  SetExamples(tool, kToolExamples);
   std::vector<Command> commands;
   for (AddCommand add : kCommands) commands.push_back(add(tool));
 
   try {
     tool.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, --version
     return tool.exit(e);
   } catch (const CLI::ParseError& e) {
     return Fail(ParseFailure(e, argc, argv, commands), kUsageOrInputError);

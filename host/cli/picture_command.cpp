@@ -68,9 +68,13 @@ Command AddPictureCommand(CLI::App& tool) {
   const std::string range = ", 1 to " + std::to_string(kLargestSide);
   command->add_option("--width", options->width, "Width in pixels" + range)->capture_default_str();
   command->add_option("--height", options->height, "Height in pixels" + range)->capture_default_str();
-  command->add_option("--snapshot", options->snapshot, "Audio snapshot file (default: the built-in one)");
-  command->add_option("--out", options->out, "PNG file to write")->required();
+  command->add_option("--snapshot", options->snapshot, "Audio snapshot file (default: the built-in one)")
+      ->type_name("FILE");
+  command->add_option("--out", options->out, "PNG file to write")->type_name("FILE")->required();
   AddForceFlag(*command, options->force);
+  SetExamples(*command, {{"vortiga picture --out demo.png", "the built-in snapshot drawn at 640x480"},
+                         {"vortiga picture --snapshot s.snap --width 1920 --height 1080 --out s.png",
+                          "a snapshot of your own, full HD"}});
   return {command, [options] { return RunPicture(*options); }};
 }
 

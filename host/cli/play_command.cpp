@@ -25,8 +25,13 @@ Command AddPlayCommand(CLI::App& tool) {
   auto options = std::make_shared<PlayOptions>();
   auto* play = tool.add_subcommand(
       "play", "Play sound files, or a folder of them, and show the visualization in a window in step.");
-  play->add_option("files", options->files, "Sound files, or folders of them, played in order")->required();
+  play->add_option("files", options->files, "Sound files, or folders of them, played in order")
+      ->type_name("FILE")
+      ->required();
   AddLiveOptions(*play, options->live);
+  SetExamples(*play, {{"vortiga play song.flac", "one song in a window sized to the screen's"},
+                      {"vortiga play ~/Music/album/ --fullscreen --background keep", "a folder, full screen, every "
+                                                                                    "trail kept"}});
   return {play, [options] { return PlayFiles(options->files, ToLiveOptions(options->live)); }};
 }
 

@@ -298,11 +298,13 @@ Command AddRenderCommand(CLI::App& tool) {
   render->add_option(
       "audio", options->audio,
       "Audio file: anything ffmpeg reads (WAV, FLAC, MP3, Ogg, Opus, M4A, a video's sound); - for "
-      "standard input");
+      "standard input")
+      ->type_name("FILE");
   render->add_flag("--demo", options->demo, "Use the built-in 20 s demo track instead of a file");
   render
       ->add_option("-o,--out", options->out,
                    "FILE.mp4, .mkv or .webm; FOLDER/ for numbered PNGs; FILE.png with --still")
+      ->type_name("FILE")
       ->required();
   render->add_option("--size", options->size, "WIDTHxHEIGHT, " + SizeRangeText(kSmallestSize))->capture_default_str();
   render
@@ -321,10 +323,12 @@ Command AddRenderCommand(CLI::App& tool) {
   render->add_option("--still-at", options->stillAt,
                      "Write only the frame on screen at this time after --start");
   render->add_option("--snapshot-out", options->snapshotOut,
-                     "With --still: also write frame N's 1540-byte snapshot");
+                     "With --still: also write frame N's 1540-byte snapshot")
+      ->type_name("FILE");
   render->add_option(
       "--buffer-out", options->bufferOut,
-      "With --still: also write the buffer just before frame N is drawn (as `frame --in` reads it)");
+      "With --still: also write the buffer just before frame N is drawn (as `frame --in` reads it)")
+      ->type_name("FILE");
   render
       ->add_option("--quality", options->quality,
                    "Video size against fidelity: small, standard, high, or lossless (every pixel kept)")
@@ -336,6 +340,11 @@ Command AddRenderCommand(CLI::App& tool) {
   render->add_flag("--no-audio", options->noAudio, "A silent video");
   render->add_flag("-q,--quiet", options->quiet, "No progress and no summary");
   AddForceFlag(*render, options->force);
+  SetExamples(*render,
+              {{"vortiga render ~/Music/song.flac -o song.mp4", "the whole song, 640x480 at 30 fps, with its sound"},
+               {"vortiga render song.m4a -o song.mp4 --size 1920x1080 --start 1:00 --end 1:30", "half a minute, full HD"},
+               {"vortiga render song.mp3 -o frames/ --fps 25", "numbered PNGs"},
+               {"vortiga render --demo --still-at 7.6 -o still.png", "one frame of the built-in demo track"}});
   return {render, [options] { return RunRender(*options); }};
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The options several commands share, said once.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include "core/frame_limits.h"
 #include "host/cli/commands.h"
@@ -11,7 +12,7 @@ namespace vortiga {
 
 void AddModuleOption(CLI::App& command, std::string& module) {
   module = DefaultModulePath();
-  command.add_option("--module", module, "Module file")->capture_default_str();
+  command.add_option("--module", module, "Module file")->type_name("FILE")->capture_default_str();
 }
 
 void AddForceFlag(CLI::App& command, bool& force) {
@@ -37,6 +38,37 @@ FrameSize SizeOption(const std::string& text, FrameSize smallest) {
   if (size) return *size;
   if (outOfRange) throw HostError("--size " + text + " is out of range: " + SizeRangeText(smallest));
   throw HostError("--size '" + text + "' is not WIDTHxHEIGHT, such as 1280x720");
+}
+
+}  // namespace vortiga
+
+namespace vortiga {
+
+namespace {
+constexpr char kExamplesHead[] = "Examples:";
+constexpr char kIndent[] = "  ";
+constexpr char kWhat[] = "  # ";
+}  // namespace
+
+void SetExamples(CLI::App& command, const std::vector<Example>& examples) {
+  std::string footer = kExamplesHead;
+  for (const Example& example : examples) footer += "\n" + (kIndent + example.line) + kWhat + example.what;
+  command.footer(footer);
+}
+
+std::vector<Example> ExamplesOf(const CLI::App& command) {
+  std::vector<Example> examples;
+  const std::string footer = command.get_footer();
+  if (footer.rfind(kExamplesHead, 0) != 0) return examples;
+  std::size_t start = 0;
+  while ((start = footer.find('\n', start)) != std::string::npos) {
+    const std::size_t end = std::min(footer.find('\n', start + 1), footer.size());
+    const std::string line = footer.substr(start + 1 + (sizeof kIndent - 1), end - start - sizeof kIndent);
+    const std::size_t what = line.find(kWhat);
+    if (what != std::string::npos) examples.push_back({line.substr(0, what), line.substr(what + sizeof kWhat - 1)});
+    start = end;
+  }
+  return examples;
 }
 
 }  // namespace vortiga

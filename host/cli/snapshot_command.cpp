@@ -5,8 +5,10 @@
 namespace vortiga {
 
 Command AddSnapshotCommand(CLI::App& tool) {
-  return AddBuiltInFileCommand(tool, {"snapshot", "Write the built-in demo snapshot to a file.",
-                                      "Snapshot file to write", DemoSnapshot});
+  const Command command = AddBuiltInFileCommand(
+      tool, {"snapshot", "Write the built-in demo snapshot to a file.", "Snapshot file to write", DemoSnapshot});
+  SetExamples(*command.app, {{"vortiga snapshot --out demo.snap", "the 1540-byte snapshot `frame` draws from"}});
+  return command;
 }
 
 }  // namespace vortiga

@@ -12,6 +12,7 @@ namespace vortiga {
 Command AddSourcesCommand(CLI::App& tool) {
   auto* sources = tool.add_subcommand(
       "sources", "List the sound server's capture sources; * marks the one `listen` shows by default.");
+  SetExamples(*sources, {{"vortiga sources", "the names `listen --source` takes"}});
   return {sources, [] { return PrintSources(stdout); }};
 }
 

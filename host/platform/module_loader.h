@@ -23,7 +23,9 @@ LoadedModule LoadModule(const std::string& path);
 // the routines found in it are no longer callable afterwards.
 void UnloadModule(LoadedModule& module);
 
-// The module file beside the running tool: Vortiga.so natively, Vortiga.svp on Windows.
+// The module file beside the running tool: Vortiga.so natively, Vortiga.svp
+// on Windows. Natively, when there is none beside it, ../lib/vortiga/Vortiga.so
+// from the tool's folder if that exists (the installed layout).
 std::string DefaultModulePath();
 
 }  // namespace vortiga

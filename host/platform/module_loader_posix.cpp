@@ -130,11 +130,16 @@ void UnloadModule(LoadedModule& module) {
   module = {nullptr, nullptr, nullptr};
 }
 
+// Beside the tool in a build tree; PREFIX/lib/vortiga once installed in
+// PREFIX/bin, so the module's files stay out of the PATH's folder.
 std::string DefaultModulePath() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "Vortiga.so";
-  return (self.parent_path() / "Vortiga.so").string();
+  const std::filesystem::path beside = self.parent_path() / "Vortiga.so";
+  const std::filesystem::path installed = self.parent_path().parent_path() / "lib" / "vortiga" / "Vortiga.so";
+  return (!std::filesystem::exists(beside, ec) && std::filesystem::exists(installed, ec) ? installed : beside)
+      .string();
 }
 
 }  // namespace vortiga
