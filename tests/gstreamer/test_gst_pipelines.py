@@ -36,7 +36,8 @@ class Inspect(unittest.TestCase):
         text = result.stdout
         self.assertRegex(text, r"Klass\s+Visualization\n")
         self.assertIn(f"Filename                 {os.path.join(PLUGIN_DIR, 'libgstvortiga.so')}", text)
-        self.assertIn("+----GstAudioVisualizer\n                         +----GstVortiga", text)
+        # A plain element: no base class's shader that does nothing here.
+        self.assertIn("+----GstElement\n                   +----GstVortiga", text)
         sink = text[text.index("SINK template"):text.index("SRC template")]
         for line in ["format: { (string)S16LE, (string)F32LE }", "layout: interleaved", "rate: [ 1000, 768000 ]",
                      "channels: [ 1, 2147483647 ]"]:
@@ -52,7 +53,8 @@ class Inspect(unittest.TestCase):
         self.assertIn('Enum "GstVortigaBackground" Default: 1, "fade"', background)
         for name in ["clear", "fade", "keep"]:
             self.assertRegex(background, rf"\(\d\): {name}\s+- ")
-        self.assertIn('Default: 0, "none"', text[text.index("  shader "):])  # the base class's own fading is off
+        properties = re.findall(r"^  ([a-z-]+)\s+: ", text[text.index("Element Properties"):], re.M)
+        self.assertEqual(properties, ["background", "module", "name", "parent"])
 
 
 class Playbin(Fixtures):
@@ -81,6 +83,22 @@ class Playbin(Fixtures):
         for n, frame in enumerate(frames):
             self.assertEqual(frame.pts, frame_time(n, 60, 1))
             self.assertTrue(as_rgb(frame.data, video_format) == expected[n], f"frame {n} is not the render's")
+
+    def test_gst_launch_playbin_as_the_readme_writes_it(self):
+        """vis-plugin=vortiga from gst-launch's own words, its video into a file."""
+        with tempfile.TemporaryDirectory() as scratch:
+            raw = os.path.join(scratch, "frames.bgrx")
+            result = launch("playbin", f"uri={Gst.filename_to_uri(self.stereo)}", "flags=audio+video+vis",
+                            "vis-plugin=vortiga", "audio-sink=fakesink",
+                            f"video-sink=videoconvert ! video/x-raw,format=BGRx ! filesink location={raw}")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(raw, "rb") as f:
+                data = f.read()
+        expected = render_frames(self.stereo, 640, 480, 60)
+        size = 640 * 480 * 4
+        self.assertEqual(len(data), len(expected) * size)
+        for n in range(len(expected)):
+            self.assertTrue(as_rgb(data[n * size:(n + 1) * size], "BGRx") == expected[n], f"frame {n}")
 
 
 class Mp4(Fixtures):
