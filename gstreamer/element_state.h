@@ -48,6 +48,9 @@ struct ElementState {
   GstSegment segment{};
   bool restart = true;  // the next buffer starts the stream again where its timestamp says
   bool discont = true;  // and the next frame pushed follows no frame before it
+  // The end of the last frame pushed or dropped in this segment: no frame
+  // starting before it is shown, so the timestamps never go back.
+  GstClockTime shownEnd = 0;
   guint64 processed = 0, dropped = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <gst/audio/audio.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <span>
@@ -54,6 +55,12 @@ GstFlowReturn DrawReadyFrames(GstVortiga* self) {
     const std::int64_t n = stream.next;
     const GstClockTime pts = FrameTime(n, stream.fps);
     const GstClockTime duration = FrameTime(n + 1, stream.fps) - pts;
+    if (pts < state.shownEnd) {
+      // The sound went back over frames already shown: they are not shown again.
+      SkipNextFrame(stream);
+      continue;
+    }
+    state.shownEnd = pts + duration;
     pipeline.background = CurrentBackground(self);
     if (IsLate(self, pts, duration)) {
       GST_DEBUG_OBJECT(self, "frame %" G_GINT64_FORMAT " is late: dropped", n);
@@ -69,6 +76,17 @@ GstFlowReturn DrawReadyFrames(GstVortiga* self) {
     if (pushed != GST_FLOW_OK) return pushed;
   }
   return GST_FLOW_OK;
+}
+
+// The sound so far ends here (at a jump, a new segment or EOS), with the
+// frames the render would still draw of it over the silence after it; the
+// next buffer starts the frames again where its timestamp says.
+GstFlowReturn EndSound(GstVortiga* self) {
+  ElementState& state = StateOf(self);
+  state.restart = true;
+  if (!state.stream) return GST_FLOW_OK;
+  EndStream(*state.stream);
+  return DrawReadyFrames(self);
 }
 
 void PushSamples(FrameStream& stream, const GstAudioInfo& info, const GstMapInfo& map) {
@@ -100,14 +118,14 @@ GstFlowReturn TakeBuffer(GstVortiga* self, GstBuffer* buffer) {
       GST_CLOCK_TIME_IS_VALID(pts)
           ? std::int64_t(gst_util_uint64_scale_round(pts, guint64(stream.rate), GST_SECOND))
           : HeldEnd(stream);
-  if (!state.restart && BreaksOff(stream, index)) {
-    // The sound before the jump ends there, with the frames the render
-    // would draw of it; the frames start again at the new place.
+  // A buffer marked DISCONT follows on only where the held samples end (to
+  // the sample, for the rounding of its stamp); any other, within 40 ms.
+  const bool marked = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+  const bool breaks = marked ? std::llabs(index - HeldEnd(stream)) > 1 : BreaksOff(stream, index);
+  if (!state.restart && breaks) {
     GST_DEBUG_OBJECT(self, "the audio jumps to sample %" G_GINT64_FORMAT, index);
-    EndStream(stream);
-    const GstFlowReturn drawn = DrawReadyFrames(self);
+    const GstFlowReturn drawn = EndSound(self);
     if (drawn != GST_FLOW_OK) return drawn;
-    state.restart = true;
   }
   if (state.restart) {
     RestartStream(stream, index);
@@ -125,6 +143,8 @@ GstFlowReturn TakeBuffer(GstVortiga* self, GstBuffer* buffer) {
   return DrawReadyFrames(self);
 }
 
+// No exception may cross into GStreamer's C: one that reaches here is an
+// element error.
 template <typename Call>
 auto Guarded(GstVortiga* self, auto failed, Call call) -> decltype(call()) {
   try {
@@ -155,18 +175,30 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       gst_event_unref(event);
       return set;
     }
-    case GST_EVENT_SEGMENT:
-      // Frames are stamped in the audio's timeline, so they share its segment.
-      gst_event_copy_segment(event, &state.segment);
+    case GST_EVENT_SEGMENT: {
+      // Frames are stamped in the audio's timeline, so they share its
+      // segment. Another segment ends the sound of the one before, its last
+      // frames stamped in the timeline they belong to; the new one may go
+      // back in time.
+      GstSegment segment;
+      gst_event_copy_segment(event, &segment);
+      if (!gst_segment_is_equal(&segment, &state.segment)) {
+        if (!state.restart) {
+          const GstFlowReturn drawn = Guarded(self, GST_FLOW_ERROR, [&] { return EndSound(self); });
+          if (drawn != GST_FLOW_OK) GST_DEBUG_OBJECT(self, "last frames: %s", gst_flow_get_name(drawn));
+        }
+        state.shownEnd = 0;
+      }
+      state.segment = segment;
       return gst_pad_push_event(state.src, event);
+    }
     case GST_EVENT_FLUSH_STOP:
       ForgetStream(self);
       return gst_pad_push_event(state.src, event);
     case GST_EVENT_EOS:
       // The frames the render would still draw, over the silence past the end.
-      if (state.stream) {
-        EndStream(*state.stream);
-        const GstFlowReturn drawn = Guarded(self, GST_FLOW_ERROR, [&] { return DrawReadyFrames(self); });
+      {
+        const GstFlowReturn drawn = Guarded(self, GST_FLOW_ERROR, [&] { return EndSound(self); });
         if (drawn != GST_FLOW_OK) GST_DEBUG_OBJECT(self, "last frames: %s", gst_flow_get_name(drawn));
       }
       return gst_pad_push_event(state.src, event);
@@ -236,6 +268,7 @@ void ForgetStream(GstVortiga* self) {
   gst_segment_init(&state.segment, GST_FORMAT_TIME);
   state.restart = true;
   state.discont = true;
+  state.shownEnd = 0;
   if (state.pipeline) ResizeFrames(*state.pipeline, state.pipeline->size);
 }
 

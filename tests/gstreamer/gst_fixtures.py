@@ -102,7 +102,7 @@ def as_rgb(frame, video_format):
 
 
 class Frame:
-    def __init__(self, buffer, caps):
+    def __init__(self, buffer, caps, segment=None):
         ok, info = buffer.map(Gst.MapFlags.READ)
         assert ok
         self.data = bytes(info.data)
@@ -111,6 +111,7 @@ class Frame:
         self.duration = buffer.duration
         self.discont = buffer.has_flags(Gst.BufferFlags.DISCONT)
         self.caps = caps.to_string()
+        self.segment_base = segment.base if segment is not None else None
 
 
 class Run:
@@ -151,7 +152,7 @@ class Run:
         while True:
             sample = self.sink.emit("try-pull-sample", Gst.SECOND // 10)
             if sample is not None:
-                self.frames.append(Frame(sample.get_buffer(), sample.get_caps()))
+                self.frames.append(Frame(sample.get_buffer(), sample.get_caps(), sample.get_segment()))
                 continue
             message = self.bus.pop_filtered(Gst.MessageType.ERROR | Gst.MessageType.QOS)
             while message is not None:
@@ -186,14 +187,23 @@ class Feed(Run):
         self.pad.push_event(Gst.Event.new_stream_start("feed"))
         self.pad.push_event(Gst.Event.new_caps(Gst.Caps.from_string(
             f"audio/x-raw,format=S16LE,layout=interleaved,rate={self.RATE},channels=2")))
+        self.segment()
+
+    def segment(self, base=0):
+        """A time segment from 0, its running time starting at `base`."""
         segment = Gst.Segment()
         segment.init(Gst.Format.TIME)
-        self.pad.push_event(Gst.Event.new_segment(segment))
+        segment.base = base
+        return self.pad.push_event(Gst.Event.new_segment(segment))
 
-    def push(self, data, first):
-        """Stereo 16-bit frames `data`, the first of them sample `first`; the flow result."""
+    def push(self, data, first, discont=False):
+        """Stereo 16-bit frames `data`, the first of them sample `first` (None: no
+        timestamp), marked DISCONT or not; the flow result."""
         buffer = Gst.Buffer.new_wrapped(data)
-        buffer.pts = first * SECOND // self.RATE
+        if first is not None:  # else unstamped
+            buffer.pts = first * SECOND // self.RATE
+        if discont:
+            buffer.set_flags(Gst.BufferFlags.DISCONT)
         return self.pad.push(buffer)
 
     def finish(self):

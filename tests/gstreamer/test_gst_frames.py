@@ -156,6 +156,83 @@ class Pushed(FramesTest):
         self.assertTimestamps(after, 30, 1, first=restart)
 
 
+class Gaps(FramesTest):
+    """Buffers pushed by hand with gaps, overlaps and DISCONT in their stamps
+    (48 kHz, 30 frames a second: frame n starts at sample 1600 n). A gap of
+    more than 40 ms, or any in a buffer marked DISCONT, is skipped: the frames
+    of the sound before it end with it and start again at the new place,
+    marked DISCONT. Less is closed up. Frames the sound goes back over are
+    not shown again, so the timestamps never go back."""
+
+    def pcm(self):
+        with wave.open(self.song("gaps.wav", 48000, 2, 1.0)) as w:
+            return w.readframes(w.getnframes())
+
+    def feed(self, pushes):
+        """Each push: samples [start, end) of the file, stamped at sample `at`, marked DISCONT or not."""
+        data = self.pcm()
+        feed = Feed("background=clear", "video/x-raw,width=80,height=60,framerate=30/1")
+        self.addCleanup(feed.stop)
+        for start, end, at, discont in pushes:
+            self.assertEqual(feed.push(data[start * 4:end * 4], at, discont), Gst.FlowReturn.OK)
+        frames = feed.finish()
+        feed.stop()
+        return frames
+
+    def test_gaps_and_overlaps(self):
+        half = [(0, 24000, 0, False)]  # frames 0 ... 14 drawn, 15 on needs more sound
+        cases = [  # name, pushes, frames shown, where they start again (DISCONT), the render's frames
+            ("back 0.25 s over shown frames", half + [(24000, 48000, 12000, False)],
+             list(range(0, 23)), [0, 15], False),
+            ("forward 0.1 s", half + [(24000, 48000, 28800, False)],
+             list(range(0, 15)) + list(range(18, 33)), [0, 18], False),
+            ("a 10 ms gap marked DISCONT", half + [(24000, 48000, 24480, True)],
+             list(range(0, 15)) + list(range(16, 31)), [0, 16], False),
+            ("the same gap unmarked closes up", half + [(24000, 48000, 24480, False)],
+             list(range(0, 30)), [0], True),
+            ("DISCONT where the samples end goes on", half + [(24000, 48000, 24000, True)],
+             list(range(0, 30)), [0], True),
+            ("unstamped goes on", half + [(24000, 48000, None, False)], list(range(0, 30)), [0], True),
+            ("back 20 ms unmarked goes on", half + [(24000, 48000, 23040, False)], list(range(0, 30)), [0], True),
+            ("back 20 ms marked DISCONT", half + [(24000, 48000, 23040, True)], list(range(0, 30)), [0, 15],
+             False),
+            ("the same sound again", half + [(0, 24000, 0, False)], list(range(0, 15)), [0], False),
+        ]
+        expected = render_frames(self.song("gaps.wav", 48000, 2, 1.0), 80, 60, 30, "clear")
+        for name, pushes, shown, starts, rendered in cases:
+            with self.subTest(name):
+                frames = self.feed(pushes)
+                self.assertEqual([f.pts for f in frames], [frame_time(n, 30, 1) for n in shown])
+                self.assertEqual([f.duration for f in frames],
+                                 [frame_time(n + 1, 30, 1) - frame_time(n, 30, 1) for n in shown])
+                self.assertEqual([shown[i] for i, f in enumerate(frames) if f.discont], starts)
+                if rendered:
+                    self.assertSameFrames([f.data for f in frames], expected)
+
+    def test_after_going_back_the_frames_are_those_of_the_sound_at_its_new_place(self):
+        back = self.feed([(0, 24000, 0, False), (24000, 48000, 12000, False)])
+        alone = self.feed([(24000, 48000, 12000, False)])  # frames 8 ... 22
+        self.assertEqual([f.pts for f in alone], [frame_time(n, 30, 1) for n in range(8, 23)])
+        self.assertTrue(all(a.data == b.data for a, b in zip(back[15:], alone[15 - 8:])))
+        self.assertEqual(len(back[15:]), len(alone[15 - 8:]))
+
+    def test_a_new_segment_ends_the_sound_before_it_and_may_go_back(self):
+        data = self.pcm()
+        feed = Feed("background=clear", "video/x-raw,width=80,height=60,framerate=30/1")
+        self.addCleanup(feed.stop)
+        self.assertEqual(feed.push(data[:24800 * 4], 0), Gst.FlowReturn.OK)  # frame 15 waits for more
+        base = 24800 * SECOND // 48000
+        self.assertTrue(feed.segment(base))
+        self.assertEqual(feed.push(data[:24000 * 4], 0), Gst.FlowReturn.OK)
+        frames = feed.finish()
+        shown = list(range(0, 16)) + list(range(0, 15))
+        self.assertEqual([f.pts for f in frames], [frame_time(n, 30, 1) for n in shown])
+        # The last frame of the first sound in the first segment, over silence as the render ends a sound.
+        self.assertEqual([f.segment_base for f in frames], [0] * 16 + [base] * 15)
+        self.assertEqual([i for i, f in enumerate(frames) if f.discont], [0, 16])
+        self.assertTrue(all(a.data == b.data for a, b in zip(frames[:15], frames[16:])))
+
+
 # Samples a frame's spectrum window reaches back before its first sample at
 # 44.1 and 48 kHz: the window of 2048, less the look-ahead of 1152.
 HISTORY = 896
