@@ -2,8 +2,8 @@
 // gstreamer: the plug-in file libgstvortiga.so and its one element.
 #include "gstreamer/gst_vortiga.h"
 
-#if !defined(VORTIGA_VERSION) || !defined(PACKAGE)
-#error "the build names the version and the package"
+#if !defined(VORTIGA_VERSION) || !defined(PACKAGE) || !defined(VORTIGA_ORIGIN)
+#error "the build names the version, the package and where its source comes from"
 #endif
 
 namespace {
@@ -17,4 +17,4 @@ gboolean InitPlugin(GstPlugin* plugin) {
 
 GST_PLUGIN_DEFINE(GST_VERSION_MAJOR, GST_VERSION_MINOR, vortiga,
                   "Vortiga's traces and rings drawn over the sound, frame for frame as the offline render",
-                  InitPlugin, VORTIGA_VERSION, "Proprietary", "Vortiga", "Vortiga")
+                  InitPlugin, VORTIGA_VERSION, "GPL", "Vortiga", VORTIGA_ORIGIN)

@@ -36,6 +36,9 @@ class Inspect(unittest.TestCase):
         text = result.stdout
         self.assertRegex(text, r"Klass\s+Visualization\n")
         self.assertIn(f"Filename                 {os.path.join(PLUGIN_DIR, 'libgstvortiga.so')}", text)
+        details = dict(re.findall(r"^  (License|Source module|Binary package|Origin URL)\s+(.*)$", text, re.M))
+        self.assertEqual(details, {"License": "GPL", "Source module": "vortiga", "Binary package": "Vortiga",
+                                   "Origin URL": os.environ["VORTIGA_GST_ORIGIN"]})
         # A plain element: no base class's shader that does nothing here.
         self.assertIn("+----GstElement\n                   +----GstVortiga", text)
         sink = text[text.index("SINK template"):text.index("SRC template")]
