@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-2.0-or-later
 """The README's pipeline to a window, as a user runs it: its own words given
 to gst-launch-1.0 under a real X server (Xvfb) and sound server
 (pulseaudio), with the video sinks scripts/install-deps installs.
