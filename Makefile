@@ -87,15 +87,19 @@ bench: build web
 clean:
 	rm -rf build
 
-# The GStreamer element and the module it draws with, where GStreamer finds
-# them: the user's plug-in folder, or with PREFIX set PREFIX's (PREFIX=/usr:
-# the system's own).
-PREFIX ?=
+# Everything built, under DESTDIR/PREFIX (scripts/install says where each
+# file goes): the tool, its module files, the page, the man page, the
+# completions, the desktop entry, its icon and metainfo, and every host
+# plug-in by its own scripts/install-<host>. PREFIX=~/.local installs for the
+# user alone, without root, each host plug-in where that host looks.
+PREFIX ?= /usr/local
+DESTDIR ?=
+INSTALL_ENV = PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)'
 install: build
-	PREFIX='$(PREFIX)' scripts/install-gstreamer install $(NATIVE)
+	$(INSTALL_ENV) scripts/install install $(NATIVE) $(WIN32) $(WEB)
 
 uninstall:
-	PREFIX='$(PREFIX)' scripts/install-gstreamer uninstall $(NATIVE)
+	$(INSTALL_ENV) scripts/install uninstall $(NATIVE) $(WIN32) $(WEB)
 
 # Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
 # host input harness side by side. `make fuzz` runs them until stopped, or for
