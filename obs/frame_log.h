@@ -16,7 +16,7 @@
 
 #include <cstdint>
 
-#include "analysis/host_snapshot.h"
+#include "core/host_snapshot.h"
 
 namespace vortiga {
 

@@ -1,10 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "obs/sound_timeline.h"
 
-#include <cstdlib>
-
-#include "analysis/frame_clock.h"
-
 namespace vortiga {
 
 namespace {
@@ -18,7 +14,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 }
 
 void Begin(SoundTimeline& timeline, std::int64_t originNs) {
-  timeline.maker = MakeSnapshotMaker(timeline.rate);
+  timeline.stream = MakeFrameStream(timeline.rate, timeline.stream.fps);
   timeline.started = true;
   timeline.originNs = originNs;
   timeline.lastFirst = -1;
@@ -26,15 +22,15 @@ void Begin(SoundTimeline& timeline, std::int64_t originNs) {
 
 }  // namespace
 
-SoundTimeline MakeSoundTimeline(std::int64_t rate) {
+SoundTimeline MakeSoundTimeline(std::int64_t rate, FrameRate fps) {
   SoundTimeline timeline;
   timeline.rate = rate;
-  timeline.maker = MakeSnapshotMaker(rate);
+  timeline.stream = MakeFrameStream(rate, fps);
   return timeline;
 }
 
 void Forget(SoundTimeline& timeline) {
-  timeline.maker = MakeSnapshotMaker(timeline.rate);
+  timeline.stream = MakeFrameStream(timeline.rate, timeline.stream.fps);
   timeline.started = false;
   timeline.lastFirst = -1;
 }
@@ -61,35 +57,37 @@ void PushBuffer(SoundTimeline& timeline, std::int64_t timestampNs, std::span<con
     Begin(timeline, timestampNs);
   } else {
     const std::int64_t index = SampleAt(timeline, timestampNs);
-    const std::int64_t end = HeldEnd(timeline.maker);
-    if (index < end - timeline.rate / 25) {
-      Begin(timeline, timestampNs);
-    } else if (index > end + timeline.rate / 25) {
-      RestartAt(timeline.maker, index);
+    if (BreaksOff(timeline.stream, index)) {
+      if (index < HeldEnd(timeline.stream)) {
+        Begin(timeline, timestampNs);
+      } else {
+        RestartStream(timeline.stream, index);
+      }
     }
   }
-  PushPlanar(timeline.maker, left, right);
+  PushPlanar(timeline.stream, left, right);
 }
 
 std::optional<std::int64_t> NextFrame(SoundTimeline& timeline, std::int64_t wanted, HostSnapshot& out) {
   std::int64_t first = wanted;
-  if (!CanMake(timeline.maker, first)) {
-    first = HeldEnd(timeline.maker) - LookAheadSamples(timeline.rate);
+  if (!CanMakeAt(timeline.stream, first)) {
+    first = NewestFrameFirst(timeline.stream);
     if (first > wanted) first = wanted;
   }
-  if (first <= timeline.lastFirst || !CanMake(timeline.maker, first)) return std::nullopt;
-  if (!MakeSnapshot(timeline.maker, first, SnapshotTimeMs(first < 0 ? 0 : first, timeline.rate), out)) {
-    return std::nullopt;
-  }
+  if (first <= timeline.lastFirst || !MakeSnapshotAt(timeline.stream, first, out)) return std::nullopt;
   timeline.lastFirst = first;
   return first;
 }
 
+void LetGoOfOld(SoundTimeline& timeline) {
+  if (timeline.started) LetGoBefore(timeline.stream, NewestFrameFirst(timeline.stream));
+}
+
 HostSnapshot SilentSnapshot(std::int64_t rate) {
-  SnapshotMaker maker = MakeSnapshotMaker(rate);
-  EndOfSound(maker);
+  FrameStream stream = MakeFrameStream(rate, FrameRate{});
+  EndStream(stream);
   HostSnapshot out{};
-  MakeSnapshot(maker, 0, 0, out);
+  MakeSnapshotAt(stream, 0, out);
   return out;
 }
 

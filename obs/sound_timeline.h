@@ -10,15 +10,16 @@
 // them, as OBS itself joins buffers whose stamps jitter; one further ahead
 // starts the sound again at its own index, with silence before; one that
 // goes back in time (a restarted media file, a clock reset) starts a new
-// timeline at its stamp. Plain C++ over the analysis core: no OBS headers.
+// timeline at its stamp. Plain C++ over the core's frame stream, asked by
+// sample: no OBS headers.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 
-#include "analysis/host_snapshot.h"
-#include "analysis/snapshot_maker.h"
+#include "core/frame_stream.h"
+#include "core/host_snapshot.h"
 
 namespace vortiga {
 
@@ -26,12 +27,12 @@ struct SoundTimeline {
   std::int64_t rate = 0;
   bool started = false;     // a buffer has arrived since the last Forget
   std::int64_t originNs = 0;  // when sample 0 is heard
-  SnapshotMaker maker;
+  FrameStream stream;
   std::int64_t lastFirst = -1;  // the newest frame handed out; frames only move on
 };
 
 // Throws std::invalid_argument for a rate outside kLowestRate ... kHighestRate.
-SoundTimeline MakeSoundTimeline(std::int64_t rate);
+SoundTimeline MakeSoundTimeline(std::int64_t rate, FrameRate fps);
 
 // Drops every sample held; the next buffer begins a new timeline.
 void Forget(SoundTimeline& timeline);
@@ -54,6 +55,10 @@ std::int64_t TimeOfSample(const SoundTimeline& timeline, std::int64_t index);
 // late; else nothing new (keep the picture). Fills `out` and returns the
 // frame's first sample.
 std::optional<std::int64_t> NextFrame(SoundTimeline& timeline, std::int64_t wanted, HostSnapshot& out);
+
+// Lets go of the samples no frame needs any more, with no frame made: a
+// source nothing shows stays bounded.
+void LetGoOfOld(SoundTimeline& timeline);
 
 // The snapshot of silence: what every frame shows with no sound to follow.
 HostSnapshot SilentSnapshot(std::int64_t rate);

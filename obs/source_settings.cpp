@@ -4,26 +4,18 @@
 #include <obs-module.h>
 
 #include <algorithm>
-#include <array>
+#include <string>
 #include <string_view>
+
+#include "core/frame_limits.h"
 
 namespace vortiga {
 
 namespace {
 
-constexpr std::int32_t kLeastSide = 2, kMostWidth = 3840, kMostHeight = 2160;
+constexpr std::int32_t kLeastSide = 2, kMostWidth = kLargestSize.width, kMostHeight = kLargestSize.height;
 constexpr std::int64_t kMostOffsetMs = 5000;
 
-struct BackgroundName {
-  const char* name;
-  const char* label;  // locale key
-  Background background;
-};
-constexpr std::array<BackgroundName, 3> kBackgroundNames{{
-    {"clear", "Background.Clear", Background::Clear},
-    {"fade", "Background.Fade", Background::Fade},
-    {"keep", "Background.Keep", Background::Keep},
-}};
 
 std::int32_t Side(obs_data_t* data, const char* key, std::int32_t most) {
   return std::int32_t(std::clamp<long long>(obs_data_get_int(data, key), kLeastSide, most));
@@ -53,10 +45,7 @@ SourceSettings ReadSettings(obs_data_t* data) {
   settings.audioSource = obs_data_get_string(data, kAudioSourceKey);
   settings.width = Side(data, "width", kMostWidth);
   settings.height = Side(data, "height", kMostHeight);
-  const std::string_view background = obs_data_get_string(data, "background");
-  for (const auto& entry : kBackgroundNames) {
-    if (background == entry.name) settings.background = entry.background;
-  }
+  settings.background = ParseBackground(obs_data_get_string(data, "background")).value_or(kDefaultBackground);
   settings.transparent = obs_data_get_bool(data, "transparent");
   settings.offsetMs = std::clamp<long long>(obs_data_get_int(data, "offset_ms"), -kMostOffsetMs, kMostOffsetMs);
   settings.modulePath = obs_data_get_string(data, "module");
@@ -69,7 +58,7 @@ void WriteDefaults(obs_data_t* data) {
   obs_data_set_default_string(data, kAudioSourceKey, "");
   obs_data_set_default_int(data, "width", haveVideo ? video.base_width : 1280);
   obs_data_set_default_int(data, "height", haveVideo ? video.base_height : 720);
-  obs_data_set_default_string(data, "background", "fade");
+  obs_data_set_default_string(data, "background", std::string(BackgroundName(kDefaultBackground)).c_str());
   obs_data_set_default_bool(data, "transparent", false);
   obs_data_set_default_int(data, "offset_ms", 0);
   char* installed = obs_module_file("Vortiga.so");
@@ -92,8 +81,9 @@ obs_properties_t* MakeProperties(const char* ownName, const char* chosenAudio) {
   obs_properties_add_int(props, "height", obs_module_text("Height"), kLeastSide, kMostHeight, 1);
   obs_property_t* background = obs_properties_add_list(props, "background", obs_module_text("Background"),
                                                        OBS_COMBO_TYPE_LIST, OBS_COMBO_FORMAT_STRING);
-  for (const auto& entry : kBackgroundNames) {
-    obs_property_list_add_string(background, obs_module_text(entry.label), entry.name);
+  for (const auto& entry : kBackgrounds) {
+    const std::string name(entry.name);
+    obs_property_list_add_string(background, obs_module_text(("Background." + name).c_str()), name.c_str());
   }
   obs_properties_add_bool(props, "transparent", obs_module_text("Transparent"));
   obs_property_t* offset = obs_properties_add_int_slider(props, "offset_ms", obs_module_text("Offset"),

@@ -19,14 +19,14 @@
 #include <cstdint>
 #include <string>
 
-#include "host/render/background.h"
+#include "core/background.h"
 
 namespace vortiga {
 
 struct SourceSettings {
   std::string audioSource;
   std::int32_t width = 0, height = 0;
-  Background background = Background::Fade;
+  Background background = kDefaultBackground;
   bool transparent = false;
   std::int64_t offsetMs = 0;
   std::string modulePath;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/platform/module_loader.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 #include "obs/audio_follow.h"
 #include "obs/frame_log.h"
 #include "obs/frame_texture.h"
@@ -104,7 +104,7 @@ void* Create(obs_data_t* data, obs_source_t* self) {
     source->fps = FrameRate{std::int64_t(video.fps_num), std::int64_t(video.fps_den)};
   }
   try {
-    source->sound.timeline = MakeSoundTimeline(source->rate);
+    source->sound.timeline = MakeSoundTimeline(source->rate, source->fps);
     source->silence = SilentSnapshot(source->rate);
   } catch (const std::exception& error) {
     blog(LOG_ERROR, "[vortiga] OBS's sample rate %lld is not one Vortiga takes: %s",
@@ -170,10 +170,8 @@ void Tick(void* data, float) {
   }
   if (!source->renderedSinceTick) {
     // Nothing shows the source: let go of the samples, which would pile up.
-    HostSnapshot scratch;
     std::lock_guard<std::mutex> hold(source->sound.lock);
-    SoundTimeline& timeline = source->sound.timeline;
-    if (timeline.started) NextFrame(timeline, HeldEnd(timeline.maker), scratch);
+    LetGoOfOld(source->sound.timeline);
   }
   source->renderedSinceTick = false;
 }
