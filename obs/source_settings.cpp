@@ -31,7 +31,9 @@ struct AudioList {
 bool AddAudioSource(void* param, obs_source_t* source) {
   auto* list = static_cast<AudioList*>(param);
   const char* name = obs_source_get_name(source);
-  if ((obs_source_get_output_flags(source) & OBS_SOURCE_AUDIO) == 0 || !name) return true;
+  if ((obs_source_get_output_flags(source) & OBS_SOURCE_AUDIO) == 0 || !name || obs_source_removed(source)) {
+    return true;
+  }
   if (list->ownName && std::string_view(name) == list->ownName) return true;
   obs_property_list_add_string(list->list, name, name);
   if (list->chosen && std::string_view(name) == list->chosen) list->sawChosen = true;

@@ -295,7 +295,8 @@ int Life() {
   WriteFacts("size " + std::to_string(obs_source_get_width(viz)) + "x" + std::to_string(obs_source_get_height(viz)) +
              "\n");
   obs_data_t* defaults = obs_get_source_defaults("vortiga_source");
-  WriteFacts(std::string("default module ") + obs_data_get_string(defaults, "module") + "\n" +
+  const std::string installed = obs_data_get_string(defaults, "module");
+  WriteFacts(std::string("default module ") + installed + "\n" +
              "default background " + obs_data_get_string(defaults, "background") + "\n" + "default size " +
              std::to_string(obs_data_get_int(defaults, "width")) + "x" +
              std::to_string(obs_data_get_int(defaults, "height")) + "\n");
@@ -325,6 +326,18 @@ int Life() {
   obs_source_set_name(music, "music, renamed");
   Sleep(1.0);
   WriteFacts("after rename " + Setting(viz, "audio_source") + "\n");
+  Phase("bad-module");
+  obs_data_t* bad = obs_data_create();
+  obs_data_set_string(bad, "module", (outDir + "/no-such-module.so").c_str());
+  obs_source_update(viz, bad);
+  obs_data_release(bad);
+  Sleep(1.0);
+  Phase("module-back");
+  obs_data_t* back = obs_data_create();
+  obs_data_set_string(back, "module", installed.c_str());
+  obs_source_update(viz, back);
+  obs_data_release(back);
+  Sleep(1.0);
   Phase("removed");
   obs_source_remove(music);
   Sleep(1.0);
@@ -338,12 +351,6 @@ int Life() {
   Sleep(1.0);
   WriteFacts("resized " + std::to_string(obs_source_get_width(viz)) + "x" + std::to_string(obs_source_get_height(viz)) +
              "\n");
-  Phase("bad-module");
-  obs_data_t* bad = obs_data_create();
-  obs_data_set_string(bad, "module", (outDir + "/no-such-module.so").c_str());
-  obs_source_update(viz, bad);
-  obs_data_release(bad);
-  Sleep(1.0);
   Phase("end");
   StopRecording();
   obs_set_output_source(0, nullptr);
