@@ -66,7 +66,7 @@ class ObsFrames(unittest.TestCase):
     def test_each_frame_shows_the_sound_output_at_its_time(self):
         # (audio source's sync offset, the Vortiga source's offset): the
         # frame at video time T shows the sample OBS outputs at T + offset.
-        for sync_ms, offset_ms in [(100, 0), (160, -60), (60, 30)]:
+        for sync_ms, offset_ms in [(100, 0), (160, -60), (150, 50)]:
             with self.subTest(sync_ms=sync_ms, offset_ms=offset_ms):
                 work = self.play("step-%d-%d" % (sync_ms, offset_ms), "sync_ms=%d" % sync_ms,
                                  "offset_ms=%d" % offset_ms)
