@@ -72,7 +72,6 @@ bool FilePlayer::OpenFrom(std::size_t index, int step) {
 }
 
 void FilePlayer::StartAt(std::int64_t sample) {
-  stream_.reset();  // the old sound stops before the new one starts
   const std::int64_t rate = source_->rate;
   pending_.clear();
   try {
@@ -93,12 +92,16 @@ void FilePlayer::StartAt(std::int64_t sample) {
   smoother_ = {};
   clock_ = {};
   last_.reset();
-  stream_ = std::make_unique<PulsePlayback>(*connection_, rate, volume_, paused_,
-                                            "Vortiga: " + BaseName(files_[index_]));
+  // One stream for the whole play list: a new one may start seconds late.
+  if (stream_) {
+    stream_->Restart(rate, Title());  // the old sound stops as the new one starts
+  } else {
+    stream_ = std::make_unique<PulsePlayback>(*connection_, rate, volume_, paused_, Title());
+    started_ = false;
+  }
 }
 
 void FilePlayer::Skip(int step) {
-  stream_.reset();
   const bool found =
       step > 0 ? OpenFrom(index_ + 1, +1) : (index_ > 0 && OpenFrom(index_ - 1, -1)) || OpenFrom(index_, +1);
   if (!found) {
@@ -155,6 +158,9 @@ bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp
   if (!source_) return false;
   const std::int64_t rate = source_->rate;
   const bool moving = stream_->Moving();
+  // The first frame comes with the first sound, not before it on a still picture.
+  started_ = started_ || moving;
+  if (!started_ && !paused_) return false;
   const std::int64_t heard = SmoothHeard(smoother_, HeardSample(), NowNs(), moving, rate);
   std::int64_t first = ShownFirstSample(heard, leadUs, offsetMs_, moving, rate);
   first = NotBefore(clock_, std::max(first, streamStart_));

@@ -22,8 +22,7 @@
 #include "host/audio/sound_source.h"
 #include "host/live/live_clock.h"
 #include "host/live/live_feed.h"
-#include "host/live/pulse_connection.h"
-#include "host/live/pulse_playback.h"
+#include "host/live/pulse/pulse_playback.h"
 
 namespace vortiga {
 
@@ -73,6 +72,7 @@ class FilePlayer final : public LiveFeed {
   MonotonicFirst clock_;
   std::optional<FrameStamp> last_;
 
+  bool started_ = false;  // the stream's sound has moved since it was made
   bool paused_ = false;
   std::optional<int> volume_;  // the server's own until a key changes it
   int failures_ = 0;

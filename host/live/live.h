@@ -26,12 +26,12 @@
 // at 48 kHz): a capture can show no sound newer than that. Frames never go
 // back in time, and a frame is only made when p moved on (pause freezes it).
 //
-// The window (live_window.h): SDL2, resizable; the frame follows the window's
+// The window (window/live_window.h): SDL2, resizable; the frame follows the window's
 // size in real pixels (HiDPI), or --size WxH, scaled to fit with its aspect
 // kept; --fullscreen, --display N; vertical sync unless --fps N. The overlay
-// (overlay.h, SDL2_ttf) is drawn on the screen after the frame, never into the
-// frame's buffer. The sound (pulse_*.h): libpulse on its own thread; playback
-// of decoded files, capture from any source.
+// (window/overlay.h, SDL2_ttf) is drawn on the screen after the frame, never into the
+// frame's buffer. The sound (pulse/): libpulse on its own thread; one playback
+// stream for the whole play list (a seek flushes it), capture from any source.
 //
 // Failures: RunError (exit 1) for no display, no sound server, a source that
 // is not there, the server or the source going away mid-play (seen within a

@@ -11,9 +11,9 @@
 #include "host/live/frame_log.h"
 #include "host/live/live.h"
 #include "host/live/live_loop.h"
-#include "host/live/live_window.h"
+#include "host/live/window/live_window.h"
 #include "host/live/play_list.h"
-#include "host/live/pulse_sources.h"
+#include "host/live/pulse/pulse_sources.h"
 #include "host/live/source_listener.h"
 #include "host/platform/module_loader.h"
 

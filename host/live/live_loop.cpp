@@ -6,7 +6,7 @@
 
 #include "host/live/live_clock.h"
 #include "host/live/live_stats.h"
-#include "host/live/overlay.h"
+#include "host/live/window/overlay.h"
 
 namespace vortiga {
 
@@ -27,106 +27,149 @@ FrameRate LiveFrameRate(std::optional<int> fps, int refreshRate) {
   return {refreshRate > 0 ? refreshRate : kUnknownRefreshFps, 1};
 }
 
-int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
-                const LoopOptions& options) {
-  const FrameRate fps = LiveFrameRate(options.fps, window.RefreshRate());
-  FramePipeline pipeline = MakeFramePipeline(drawFrame, {0, 0}, options.background, fps);
-  FramePacer pacer = MakeFramePacer(fps, window.VsyncOn() && !options.fps, NowNs());
-  Overlay overlay(options.statusLine);
-  LiveStats stats = StartLiveStats(NowNs());
-  std::string title = feed.Title();
-  std::string note;  // said after the feed's status until the next status
-  window.SetTitle(title);
-  overlay.ShowStatus(feed.Status(), NowNs());
+namespace {
 
+// Everything one window's loop carries from turn to turn.
+struct LiveLoop {
+  LiveFeed& feed;
+  LiveWindow& window;
+  FrameLog& log;
+  const LoopOptions& options;
+  FrameRate fps;
+  FramePipeline pipeline;
+  FramePacer pacer;
+  Overlay overlay;
+  LiveStats stats;
+  std::string title;
+  std::string note;  // said after the feed's status until the next status
   HostSnapshot snapshot{};
   FrameStamp stamp;
   bool haveSnapshot = false;
   std::int64_t frame = 0;
+};
+
+// Keys act on the window, the background, the overlay or the feed.
+void Act(LiveLoop& loop, const std::vector<LiveAction>& actions) {
+  for (const LiveAction action : actions) {
+    loop.note.clear();
+    switch (action) {
+      case LiveAction::Fullscreen:
+        loop.window.ToggleFullscreen();
+        break;
+      case LiveAction::NextBackground:
+        loop.pipeline.background = NextBackground(loop.pipeline.background);
+        loop.note = "   background " + std::string(BackgroundName(loop.pipeline.background));
+        break;
+      case LiveAction::Help:
+        loop.overlay.ToggleHelp();
+        break;
+      default:
+        loop.feed.Act(action);
+        break;
+    }
+    loop.overlay.ShowStatus(loop.feed.Status() + loop.note, NowNs());
+  }
+}
+
+// The next file: its name on the window and in the status line.
+void FollowFeed(LiveLoop& loop) {
+  if (loop.feed.Title() == loop.title) return;
+  loop.title = loop.feed.Title();
+  loop.window.SetTitle(loop.title);
+  loop.overlay.ShowStatus(loop.feed.Status(), NowNs());
+}
+
+// Whether the frame's size changed with the window's.
+bool FitToWindow(LiveLoop& loop) {
+  const FrameSize size = ChooseFrameSize(loop.options.size, loop.window.OutputSize(), loop.window.LargestFrame());
+  if (SameSize(size, loop.pipeline.size)) return false;
+  ResizeFrames(loop.pipeline, size);
+  return true;
+}
+
+// One frame for the sound heard when it will be on the screen, made as late
+// as it can be so the sound it shows is the newest; whether one was drawn.
+bool DrawFrame(LiveLoop& loop, bool resized) {
+  SleepNs(LatchNs(loop.pacer, NowNs()));
+  const std::int64_t made = NowNs();
+  const std::int64_t cpu0 = ThreadCpuNs();
+  const bool fresh = loop.feed.NextSnapshot(LeadNs(loop.pacer, made) / 1000, loop.snapshot, loop.stamp);
+  loop.haveSnapshot = loop.haveSnapshot || fresh;
+  // A new size starts from black, and shows the same sound again on it.
+  if (!loop.haveSnapshot || !(fresh || resized) || loop.pipeline.pixels.empty()) return false;
+  const std::int64_t cpu1 = ThreadCpuNs();
+  PrepareFrame(loop.pipeline);
+  const std::int64_t cpu2 = ThreadCpuNs();
+  DrawPreparedFrame(loop.pipeline, loop.snapshot);
+  const std::int64_t cpu3 = ThreadCpuNs();
+  loop.window.Upload(loop.pipeline);
+  const std::int64_t cpu4 = ThreadCpuNs();
+  loop.stats.snapshotNs += cpu1 - cpu0;
+  loop.stats.backgroundNs += cpu2 - cpu1;
+  loop.stats.drawNs += cpu3 - cpu2;
+  loop.stats.uploadNs += cpu4 - cpu3;
+  FrameMade(loop.pacer, NowNs() - made);
+  return true;
+}
+
+// Presents in the frame's slot when anything on the screen changed, the
+// frame logged as shown; else lets the slot pass.
+void Present(LiveLoop& loop, bool drawn, bool changed) {
+  const std::int64_t now = NowNs();
+  if (loop.overlay.StatusShowing(now)) loop.overlay.UpdateStatus(loop.feed.Status() + loop.note);
+  if (!(loop.overlay.Tick(now) || drawn || changed)) {
+    SlotSkipped(loop.pacer, now);
+    SleepNs(loop.pacer.slotNs - NowNs());
+    return;
+  }
+  SleepNs(WaitNs(loop.pacer, NowNs()));
+  const std::int64_t cpu5 = ThreadCpuNs();
+  const std::int64_t presented = NowNs();
+  loop.window.Present(&loop.overlay);
+  const std::int64_t shown = NowNs();
+  const bool late = FrameShown(loop.pacer, presented, shown);
+  if (!drawn) return;
+  loop.stats.presentNs += ThreadCpuNs() - cpu5;
+  ++loop.stats.frames;
+  if (late) ++loop.stats.late;
+  loop.log.Shown(loop.frame++, loop.stamp, loop.pipeline.size, shown, late);
+}
+
+}  // namespace
+
+int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
+                const LoopOptions& options) {
+  const FrameRate fps = LiveFrameRate(options.fps, window.RefreshRate());
+  LiveLoop loop{.feed = feed,
+                .window = window,
+                .log = log,
+                .options = options,
+                .fps = fps,
+                .pipeline = MakeFramePipeline(drawFrame, {0, 0}, options.background, fps),
+                .pacer = MakeFramePacer(fps, window.VsyncOn() && !options.fps, NowNs()),
+                .overlay = Overlay(options.statusLine),
+                .stats = StartLiveStats(NowNs()),
+                .title = feed.Title(),
+                .note = {},
+                .stamp = {}};
+  window.SetTitle(loop.title);
+  loop.overlay.ShowStatus(feed.Status(), NowNs());
   int status = 0;
   for (;;) {
-    const WindowEvents events = window.Poll();
+    const WindowEvents events = window.Poll();  // input
     if (events.quit) break;
-    for (const LiveAction action : events.actions) {
-      note.clear();
-      switch (action) {
-        case LiveAction::Fullscreen:
-          window.ToggleFullscreen();
-          break;
-        case LiveAction::NextBackground:
-          pipeline.background = NextBackground(pipeline.background);
-          note = "   background " + std::string(BackgroundName(pipeline.background));
-          break;
-        case LiveAction::Help:
-          overlay.ToggleHelp();
-          break;
-        default:
-          feed.Act(action);
-          break;
-      }
-      overlay.ShowStatus(feed.Status() + note, NowNs());
-    }
-
-    feed.Pump();
+    Act(loop, events.actions);
+    feed.Pump();  // update
     if (feed.Finished()) {
       status = feed.ExitStatus();
       break;
     }
-    if (feed.Title() != title) {  // the next file
-      title = feed.Title();
-      window.SetTitle(title);
-      overlay.ShowStatus(feed.Status(), NowNs());
-    }
-
-    const FrameSize size = ChooseFrameSize(options.size, window.OutputSize(), window.LargestFrame());
-    const bool resized = !SameSize(size, pipeline.size);
-    if (resized) ResizeFrames(pipeline, size);
-
-    // Made as late as it can be, so the sound it shows is the newest.
-    SleepNs(LatchNs(pacer, NowNs()));
-    const std::int64_t made = NowNs();
-    const std::int64_t cpu0 = ThreadCpuNs();
-    const bool fresh = feed.NextSnapshot(LeadNs(pacer, made) / 1000, snapshot, stamp);
-    haveSnapshot = haveSnapshot || fresh;
-    bool drawn = false;
-    // A new size starts from black, and shows the same sound again on it.
-    if (haveSnapshot && (fresh || resized) && !pipeline.pixels.empty()) {
-      const std::int64_t cpu1 = ThreadCpuNs();
-      PrepareFrame(pipeline);
-      const std::int64_t cpu2 = ThreadCpuNs();
-      DrawPreparedFrame(pipeline, snapshot);
-      const std::int64_t cpu3 = ThreadCpuNs();
-      window.Upload(pipeline);
-      const std::int64_t cpu4 = ThreadCpuNs();
-      stats.snapshotNs += cpu1 - cpu0;
-      stats.backgroundNs += cpu2 - cpu1;
-      stats.drawNs += cpu3 - cpu2;
-      stats.uploadNs += cpu4 - cpu3;
-      FrameMade(pacer, NowNs() - made);
-      drawn = true;
-    }
-
-    const std::int64_t now = NowNs();
-    if (overlay.StatusShowing(now)) overlay.UpdateStatus(feed.Status() + note);
-    if (overlay.Tick(now) || drawn || resized || events.changed) {
-      SleepNs(WaitNs(pacer, NowNs()));
-      const std::int64_t cpu5 = ThreadCpuNs();
-      const std::int64_t presented = NowNs();
-      window.Present(&overlay);
-      const std::int64_t shown = NowNs();
-      const bool late = FrameShown(pacer, presented, shown);
-      if (drawn) {
-        stats.presentNs += ThreadCpuNs() - cpu5;
-        ++stats.frames;
-        if (late) ++stats.late;
-        log.Shown(frame++, stamp, pipeline.size, shown, late);
-      }
-    } else {
-      SlotSkipped(pacer, now);
-      SleepNs(pacer.slotNs - NowNs());
-    }
+    FollowFeed(loop);
+    const bool resized = FitToWindow(loop);
+    const bool drawn = DrawFrame(loop, resized);  // draw
+    Present(loop, drawn, resized || events.changed);  // present
   }
-  if (options.stats) PrintLiveStats(stats, fps, window.RendererName(), NowNs());
+  if (options.stats) PrintLiveStats(loop.stats, fps, window.RendererName(), NowNs());
   return status;
 }
 

@@ -1,4 +1,3 @@
-// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: the window's frame loop, the same for play and listen. Each
 // turn: the window's events (keys act on the window, the background, the
 // overlay or the feed), the feed moved on, then, when the feed has new sound
@@ -11,7 +10,7 @@
 
 #include "host/live/frame_log.h"
 #include "host/live/live_feed.h"
-#include "host/live/live_window.h"
+#include "host/live/window/live_window.h"
 #include "core/background.h"
 #include "core/frame_pipeline.h"
 

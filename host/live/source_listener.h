@@ -13,8 +13,8 @@
 #include "core/snapshot_maker.h"
 #include "host/live/live_clock.h"
 #include "host/live/live_feed.h"
-#include "host/live/pulse_capture.h"
-#include "host/live/pulse_sources.h"
+#include "host/live/pulse/pulse_capture.h"
+#include "host/live/pulse/pulse_sources.h"
 
 namespace vortiga {
 

@@ -108,6 +108,8 @@ class Servers:
 
     def stop(self):
         self.stop_pulse()
+        for process in reversed(getattr(self, "pipewire", [])):
+            stop_process(process)
         if self.xvfb and self.xvfb.poll() is None:
             self.xvfb.terminate()
             try:
@@ -138,6 +140,60 @@ class Servers:
         if result.returncode != 0:
             raise AssertionError("pactl %s: %s" % (" ".join(args), result.stderr))
         return result.stdout
+
+
+def stop_process(process):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class PipeWireServers(Servers):
+    """Xvfb and PipeWire's server for the PulseAudio protocol instead of pulseaudio: a D-Bus session,
+    pipewire, wireplumber and pipewire-pulse of their own on a private runtime folder. With no sound
+    card, wireplumber makes a dummy output `auto_null`, the default, running on the system clock."""
+
+    def _start_pulse(self):
+        runtime = os.path.join(self.dir, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        self.socket = os.path.join(runtime, "pulse", "native")
+        bus = os.path.join(runtime, "bus")
+        self.pulse_env = {
+            "HOME": self.dir,
+            "XDG_RUNTIME_DIR": runtime,
+            "XDG_CONFIG_HOME": os.path.join(self.dir, "config"),
+            "XDG_STATE_HOME": os.path.join(self.dir, "state"),
+            "DBUS_SESSION_BUS_ADDRESS": "unix:path=" + bus,
+            "PULSE_SERVER": "unix:" + self.socket,
+        }
+        env = dict(os.environ, **self.pulse_env)
+        env.pop("DISPLAY", None)
+        self.pipewire = []
+        log = open(os.path.join(self.dir, "pipewire.log"), "a")
+        self.pipewire.append(subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus],
+            env=env, stdout=subprocess.DEVNULL, stderr=log))
+        wait_for(lambda: os.path.exists(bus), 10, "the D-Bus session")
+        self.pipewire.append(subprocess.Popen(["pipewire"], env=env, stdout=subprocess.DEVNULL, stderr=log))
+        wait_for(lambda: os.path.exists(os.path.join(runtime, "pipewire-0")), 10, "pipewire")
+        for program in ("wireplumber", "pipewire-pulse"):
+            self.pipewire.append(subprocess.Popen([program], env=env, stdout=subprocess.DEVNULL, stderr=log))
+        log.close()
+        self.pulse = self.pipewire.pop()  # pipewire-pulse: what the tests stop and start
+        self.pulse_command = ["pipewire-pulse"]
+        wait_for(lambda: "auto_null" in self.run("pactl", "get-default-sink").stdout, 20,
+                 "pipewire-pulse and its dummy output")
+
+    def start_pulse(self):
+        env = dict(os.environ, **self.pulse_env)
+        env.pop("DISPLAY", None)
+        with open(os.path.join(self.dir, "pipewire.log"), "a") as log:
+            self.pulse = subprocess.Popen(self.pulse_command, env=env, stdout=subprocess.DEVNULL, stderr=log)
+        wait_for(lambda: self.pactl_ok("info"), 20, "pipewire-pulse to answer")
 
 
 class Window:
@@ -481,10 +537,11 @@ class LiveCase(unittest.TestCase):
     """One X server and one sound server for the test class; a sound file to play."""
     screen = "800x600"
     rate = 44100
+    sound_server = Servers  # or PipeWireServers
 
     @classmethod
     def setUpClass(cls):
-        cls.servers = Servers(cls.screen)
+        cls.servers = cls.sound_server(cls.screen)
         cls.work = os.path.join(cls.servers.dir, "work")
         os.makedirs(cls.work)
         cls.song = os.path.join(cls.work, "song.wav")

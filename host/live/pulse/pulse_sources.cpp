@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/pulse_sources.h"
+#include "host/live/pulse/pulse_sources.h"
 
 #include "host/host_error.h"
 

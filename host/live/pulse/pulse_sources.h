@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/live/pulse_connection.h"
+#include "host/live/pulse/pulse_connection.h"
 
 namespace vortiga {
 

@@ -9,7 +9,6 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <functional>
 #include <string>
 
 namespace vortiga {
@@ -58,11 +57,5 @@ class PulseLock {
 
 // The callback every libpulse call of ours is given: it wakes the waiter.
 void WakeWaiter(pa_threaded_mainloop* loop);
-
-// With the lock held: waits until a stream just connected is ready, `check`
-// throwing when it failed or the server went; on a throw the stream is
-// disconnected, let go of and set to null before the error goes on.
-void AwaitStreamReady(const PulseConnection& connection, pa_stream*& stream,
-                      const std::function<void()>& check);
 
 }  // namespace vortiga

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/pulse_connection.h"
+#include "host/live/pulse/pulse_connection.h"
 
 #include "host/host_error.h"
 
@@ -85,20 +85,5 @@ void PulseConnection::Await(pa_operation* operation) const {
 }
 
 std::string PulseConnection::LastError() const { return pa_strerror(pa_context_errno(context_)); }
-
-void AwaitStreamReady(const PulseConnection& connection, pa_stream*& stream,
-                      const std::function<void()>& check) {
-  try {
-    while (pa_stream_get_state(stream) != PA_STREAM_READY) {
-      check();
-      connection.Wait();
-    }
-  } catch (...) {
-    pa_stream_disconnect(stream);
-    pa_stream_unref(stream);
-    stream = nullptr;
-    throw;
-  }
-}
 
 }  // namespace vortiga

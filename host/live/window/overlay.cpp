@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/overlay.h"
+#include "host/live/window/overlay.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "host/live/live_window.h"
+#include "host/live/window/live_window.h"
 
 #include <cstdlib>
 #include <string>
 
 #include "host/host_error.h"
-#include "host/live/overlay.h"
+#include "host/live/window/overlay.h"
 
 namespace vortiga {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "host/live/pulse_connection.h"
-#include "host/live/pulse_sources.h"
+#include "host/live/pulse/pulse_sources.h"
+#include "host/live/pulse/pulse_stream.h"
 
 namespace vortiga {
 
@@ -19,7 +19,6 @@ class PulseCapture {
   // Captures at the source's own rate (48 kHz when it is outside what the
   // analysis takes). Throws RunError when the server refuses or goes away.
   PulseCapture(const PulseConnection& connection, const CaptureSource& source);
-  ~PulseCapture();
   PulseCapture(const PulseCapture&) = delete;
   PulseCapture& operator=(const PulseCapture&) = delete;
 
@@ -37,19 +36,16 @@ class PulseCapture {
   std::optional<std::int64_t> Heard();
 
   // Throws RunError when the server or the source went away.
-  void ThrowIfFailed();
+  void ThrowIfFailed() { stream_.ThrowIfFailed(); }
 
  private:
-  void CheckState() const;  // with the lock held
-  static void StateChanged(pa_stream*, void* self);
   static void Readable(pa_stream*, std::size_t, void* self);
 
-  const PulseConnection& connection_;
-  std::string sourceName_;
-  pa_stream* stream_ = nullptr;
-  std::int64_t rate_ = 0;
+  // Before the stream: its callback may fill them while it is being connected.
+  std::int64_t rate_;
   std::vector<float> arrived_;  // filled on libpulse's thread, under the lock
   std::int64_t taken_ = 0;
+  PulseStream stream_;
 };
 
 }  // namespace vortiga

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "host/live/pulse/pulse_playback.h"
+
+#include <algorithm>
+
+#include "host/host_error.h"
+#include "host/live/live_clock.h"
+
+namespace vortiga {
+
+namespace {
+
+// What we ask the server to hold for us: enough that a slow frame never runs
+// it dry, little enough that a new file starts soon. The frames allow for it,
+// whatever the server makes of it.
+constexpr pa_usec_t kTargetLatencyUs = 150'000;
+
+pa_cvolume Volume(int percent) {
+  pa_cvolume volume;
+  pa_cvolume_set(&volume, kPulseChannels, pa_volume_t(std::int64_t(PA_VOLUME_NORM) * percent / 100));
+  return volume;
+}
+
+void Forget(pa_operation* operation) {
+  if (operation) pa_operation_unref(operation);
+}
+
+PulseStreamWords PlaybackWords(std::int64_t rate) {
+  return {"the sound server refused a stream at " + std::to_string(rate) + " Hz",
+          "the sound server refused to play", "the sound server stopped the playback", true};
+}
+
+}  // namespace
+
+PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rate,
+                             std::optional<int> volumePercent, bool corked, const std::string& title)
+    : stream_(connection, title, rate, PlaybackWords(rate),
+              [&](pa_stream* stream, const pa_sample_spec& format) {
+                pa_buffer_attr buffer{};
+                buffer.maxlength = std::uint32_t(-1);
+                buffer.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &format));
+                buffer.prebuf = std::uint32_t(-1);
+                buffer.minreq = std::uint32_t(-1);
+                buffer.fragsize = std::uint32_t(-1);
+                // VARIABLE_RATE: the next file's rate is the same stream's.
+                const auto flags = pa_stream_flags_t(
+                    PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
+                    PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE | (corked ? PA_STREAM_START_CORKED : 0));
+                const pa_cvolume volume = Volume(volumePercent.value_or(100));
+                return pa_stream_connect_playback(stream, nullptr, &buffer, flags,
+                                                  volumePercent ? &volume : nullptr, nullptr);
+              }),
+      rate_(rate),
+      corked_(corked) {}
+
+PulsePlayback::~PulsePlayback() {
+  PulseLock lock(stream_.Connection());
+  ForgetDrain();
+  for (pa_operation* operation : {asking_, locating_}) {
+    if (!operation) continue;
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+  }
+}
+
+void PulsePlayback::ForgetDrain() {
+  if (!drain_) return;
+  // A drain asked for before a restart must not end the new sound.
+  if (pa_operation_get_state(drain_) == PA_OPERATION_RUNNING) pa_operation_cancel(drain_);
+  pa_operation_unref(drain_);
+  drain_ = nullptr;
+}
+
+void PulsePlayback::DrainDone(pa_stream*, int, void* self) {
+  auto* playback = static_cast<PulsePlayback*>(self);
+  playback->drained_ = true;
+  WakeWaiter(playback->stream_.Connection().Loop());
+}
+
+void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
+  pa_stream* stream = stream_.Get();
+  PulseLock lock(stream_.Connection());
+  stream_.CheckState();
+  const pa_timing_info* before = pa_stream_get_timing_info(stream);
+  // A stream that was playing goes on playing the new sound; until the server
+  // tells where that went, the wall clock says how far it got.
+  movingSinceNs_ = !corked_ && !drained_ && before && before->playing ? std::optional(NowNs()) : std::nullopt;
+  ForgetDrain();
+  // Asked for and not waited on: some servers answer a stream's requests
+  // only once a period of their output (PipeWire's), and the frames go on
+  // meanwhile. The server takes them in order.
+  // Drained, the last of the old sound may still be on its way out of the
+  // output, which a flush would cut off; there is nothing of ours to drop.
+  if (!drained_) Forget(pa_stream_flush(stream, nullptr, nullptr));
+  drained_ = false;
+  if (rate != rate_) {
+    Forget(pa_stream_update_sample_rate(stream, std::uint32_t(rate), nullptr, nullptr));
+    rate_ = rate;
+  }
+  Forget(pa_stream_set_name(stream, title.c_str(), nullptr, nullptr));
+  written_ = 0;
+  heard_ = 0;
+  // After the flush the stream's write index is back at its read index: the
+  // new sound goes there, and the server's next report says where that is.
+  based_ = false;
+  if (locating_) {
+    pa_operation_cancel(locating_);
+    pa_operation_unref(locating_);
+  }
+  locating_ = pa_stream_update_timing_info(stream, Located, this);
+}
+
+void PulsePlayback::Located(pa_stream* stream, int success, void* self) {
+  auto* playback = static_cast<PulsePlayback*>(self);
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+  if (!success || !timing) return;
+  // libpulse counts into the report's write index what we wrote after asking.
+  playback->base_ = timing->write_index / std::int64_t(kPulseFrameBytes) - playback->written_;
+  playback->based_ = true;
+}
+
+std::size_t PulsePlayback::WritableFrames() {
+  PulseLock lock(stream_.Connection());
+  const std::size_t bytes = pa_stream_writable_size(stream_.Get());
+  return bytes == std::size_t(-1) ? 0 : bytes / kPulseFrameBytes;
+}
+
+void PulsePlayback::Write(std::span<const float> interleaved) {
+  const std::size_t frames = interleaved.size() / kPulseChannels;
+  if (frames == 0) return;
+  const PulseConnection& connection = stream_.Connection();
+  PulseLock lock(connection);
+  if (pa_stream_write(stream_.Get(), interleaved.data(), frames * kPulseFrameBytes, nullptr, 0,
+                      PA_SEEK_RELATIVE) < 0) {
+    connection.ThrowIfGone();
+    throw RunError("the sound server refused the sound: " + connection.LastError());
+  }
+  written_ += std::int64_t(frames);
+}
+
+std::optional<std::int64_t> PulsePlayback::LatencyUs() {
+  PulseLock lock(stream_.Connection());
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;  // no report yet
+  return negative ? -std::int64_t(latency) : std::int64_t(latency);
+}
+
+std::int64_t PulsePlayback::Heard() {
+  PulseLock lock(stream_.Connection());
+  // Not started yet, or run dry: the sound stands where it stopped, whatever
+  // the interpolation between the server's reports makes of it.
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
+  if (!based_) {
+    heard_ = movingSinceNs_ ? std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000, rate_)) : 0;
+    return heard_;
+  }
+  if (!timing || !timing->playing) {
+    AskWhetherPlaying();
+    return heard_;
+  }
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
+  const std::int64_t heard =
+      HeardInPlayback(base_ + written_, negative ? -std::int64_t(latency) : std::int64_t(latency), rate_) - base_;
+  // Ahead of what was written is nothing to hear; behind the start, nothing yet.
+  heard_ = heard < 0 ? 0 : heard > written_ ? written_ : heard;
+  return heard_;
+}
+
+void PulsePlayback::AskWhetherPlaying() {
+  // libpulse asks the server for the stream's timing less and less often
+  // (up to every 1.5 s), so a stream that starts again after running dry or
+  // after a restart would look still for that long: while it looks still,
+  // we ask each frame, one question at a time.
+  if (asking_ && pa_operation_get_state(asking_) == PA_OPERATION_RUNNING) return;
+  if (asking_) pa_operation_unref(asking_);
+  asking_ = pa_stream_update_timing_info(stream_.Get(), nullptr, nullptr);
+}
+
+bool PulsePlayback::Moving() {
+  PulseLock lock(stream_.Connection());
+  if (!based_) return !corked_ && movingSinceNs_.has_value();
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
+  return !corked_ && !drained_ && timing && timing->playing;
+}
+
+void PulsePlayback::Cork(bool paused) {
+  PulseLock lock(stream_.Connection());
+  corked_ = paused;
+  pa_operation* operation = pa_stream_cork(stream_.Get(), paused ? 1 : 0, nullptr, nullptr);
+  if (operation) pa_operation_unref(operation);
+}
+
+void PulsePlayback::SetVolume(int percent) {
+  const PulseConnection& connection = stream_.Connection();
+  PulseLock lock(connection);
+  const pa_cvolume volume = Volume(percent);
+  pa_operation* operation = pa_context_set_sink_input_volume(
+      connection.Context(), pa_stream_get_index(stream_.Get()), &volume, nullptr, nullptr);
+  if (operation) pa_operation_unref(operation);
+}
+
+void PulsePlayback::Drain() {
+  PulseLock lock(stream_.Connection());
+  if (drain_ || drained_) return;
+  drain_ = pa_stream_drain(stream_.Get(), DrainDone, this);
+}
+
+}  // namespace vortiga

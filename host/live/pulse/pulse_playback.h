@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// host/live: one playback stream of two float channels at a file's rate; the
+// server converts to its output's rate. The stream lives as long as the
+// player: a seek or the next file restarts it in place (what was written and
+// not yet heard is flushed, a file of another rate changes the stream's
+// rate), since a new stream may start seconds late (PulseAudio's null output
+// renders two seconds ahead while nothing plays to it). Samples are counted
+// from the last start, and the sample heard now is the ones written minus
+// what the server says is still on its way (the stream's latency: our
+// buffer at the server, the output's own latency and the transport,
+// interpolated between the server's reports).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "host/live/pulse/pulse_stream.h"
+
+namespace vortiga {
+
+class PulsePlayback {
+ public:
+  // Throws RunError when the server refuses the stream or goes away.
+  PulsePlayback(const PulseConnection& connection, std::int64_t rate, std::optional<int> volumePercent,
+                bool corked, const std::string& title);
+  ~PulsePlayback();
+  PulsePlayback(const PulsePlayback&) = delete;
+  PulsePlayback& operator=(const PulsePlayback&) = delete;
+
+  // Starts again at once on the same stream, at `rate`: the sound written and
+  // not yet heard is dropped (unless drained: then the old sound plays out),
+  // and Written() and Heard() count from 0 again.
+  // Paused stays paused; nothing waits for the server. Throws RunError when
+  // the server or the stream went away.
+  void Restart(std::int64_t rate, const std::string& title);
+
+  // Stereo frames the server takes now without growing its buffer past the
+  // latency asked for.
+  std::size_t WritableFrames();
+  void Write(std::span<const float> interleaved);  // whole stereo frames
+  std::int64_t Written() const { return written_; }
+
+  // The sample heard now since the last start, from the server's latency; 0
+  // until the server has reported it, and still while the stream is not playing.
+  std::int64_t Heard();
+  // Whether sound is coming out: started, not paused, not run dry.
+  bool Moving();
+  // Microseconds from a sample written now to the ear, as last reported.
+  std::optional<std::int64_t> LatencyUs();
+
+  void Cork(bool paused);
+  void SetVolume(int percent);
+  // Plays out what was written; Drained() turns true once it has been heard.
+  void Drain();
+  bool Drained() const { return drained_; }
+
+  // Throws RunError when the server or the stream went away.
+  void ThrowIfFailed() { stream_.ThrowIfFailed(); }
+
+ private:
+  void ForgetDrain();        // with the lock held
+  void AskWhetherPlaying();  // with the lock held
+  static void DrainDone(pa_stream*, int success, void* self);
+  static void Located(pa_stream*, int success, void* self);
+
+  PulseStream stream_;
+  std::int64_t rate_;
+  std::int64_t base_ = 0;  // the stream's own index, in frames, of the last start
+  bool based_ = true;      // base_ known: the server has told where the last start went
+  pa_operation* locating_ = nullptr;
+  std::optional<std::int64_t> movingSinceNs_;  // a restart of a playing stream, until based_
+  std::int64_t written_ = 0;
+  std::int64_t heard_ = 0;
+  bool corked_;
+  pa_operation* drain_ = nullptr;
+  pa_operation* asking_ = nullptr;  // the last timing question, while it runs
+  bool drained_ = false;
+};
+
+}  // namespace vortiga
