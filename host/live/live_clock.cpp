@@ -60,10 +60,6 @@ std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double
   return heardNow + SamplesIn((moving ? std::max<std::int64_t>(0, leadUs) : 0) - offsetUs, rate);
 }
 
-std::int64_t NoLaterThanHeld(std::int64_t first, std::int64_t heldEnd, std::int64_t rate) {
-  return std::min(first, heldEnd - LookAheadSamples(rate));
-}
-
 std::int64_t NotBefore(MonotonicFirst& clock, std::int64_t first) {
   if (clock.last && first < *clock.last) first = *clock.last;
   clock.last = first;

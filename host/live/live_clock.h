@@ -58,11 +58,6 @@ std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64
 std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double offsetMs, bool moving,
                               std::int64_t rate);
 
-// A frame needs LookAheadSamples(rate) from its first sample on. Live capture
-// holds sound up to `heldEnd` and nothing past it: the frame is drawn that
-// far behind at most.
-std::int64_t NoLaterThanHeld(std::int64_t first, std::int64_t heldEnd, std::int64_t rate);
-
 // Frames are made in increasing order of their first sample (the analysis
 // core lets go of what lies before): a clock that steps back a little, as a
 // latency estimate may, shows the same sound again instead.

@@ -3,34 +3,34 @@
 
 #include <algorithm>
 
-#include "core/frame_clock.h"
 
 namespace vortiga {
 
 SourceListener::SourceListener(const PulseConnection& connection, CaptureSource source, double offsetMs)
-    : source_(std::move(source)), offsetMs_(offsetMs), capture_(connection, source_) {
-  maker_ = MakeSnapshotMaker(capture_.Rate());
-}
+    : source_(std::move(source)),
+      offsetMs_(offsetMs),
+      capture_(connection, source_),
+      frames_(MakeFrameStream(capture_.Rate(), FrameRate{})) {}
 
 void SourceListener::Pump() {
   capture_.ThrowIfFailed();
   arrived_.clear();
   capture_.Take(arrived_);
   // Paused, the sound goes by unseen; the analysis starts afresh on resuming.
-  if (!paused_) PushInterleaved(maker_, std::span<const float>(arrived_), 2);
+  if (!paused_) PushInterleaved(frames_, std::span<const float>(arrived_), 2);
 }
 
 bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) {
   if (paused_) return false;
   const std::int64_t rate = capture_.Rate();
-  const std::int64_t held = HeldEnd(maker_);
+  const std::int64_t held = HeldEnd(frames_);
   const std::int64_t heard = SmoothHeard(smoother_, capture_.Heard().value_or(held), NowNs(), true, rate);
   std::int64_t first = ShownFirstSample(heard, leadUs, offsetMs_, true, rate);
-  first = NoLaterThanHeld(first, held, rate);
+  first = std::min(first, NewestFrameFirst(frames_));
   if (first < restartedAt_) return false;  // not enough sound yet for a frame
   if (clock_.last && first <= *clock_.last) return false;
   first = NotBefore(clock_, first);
-  if (!MakeSnapshot(maker_, first, SnapshotTimeMs(first, rate), out)) return false;
+  if (!MakeSnapshotAt(frames_, first, out)) return false;
   stamp = {0, first};
   return true;
 }
@@ -40,7 +40,7 @@ void SourceListener::Act(LiveAction action) {
   paused_ = !paused_;
   if (!paused_) {
     restartedAt_ = capture_.Taken();
-    RestartAt(maker_, restartedAt_);
+    RestartStream(frames_, restartedAt_);
     smoother_ = {};
     clock_ = {};
   }

@@ -3,14 +3,14 @@
 // is heard. Captured sound goes straight into the analysis core; a frame
 // shows the sample heard when it appears, or, when that sound has not reached
 // us yet, the newest sample the analysis can make a frame of (a frame needs
-// LookAheadSamples from its first sample on). A monitor usually hands us
+// LookAheadSamples from its first sample on: NewestFrameFirst). A monitor usually hands us
 // sound before its output plays it, and then the frame is on time.
 #pragma once
 
 #include <memory>
 #include <vector>
 
-#include "core/snapshot_maker.h"
+#include "core/frame_stream.h"
 #include "host/live/live_clock.h"
 #include "host/live/live_feed.h"
 #include "host/live/pulse/pulse_capture.h"
@@ -35,7 +35,7 @@ class SourceListener final : public LiveFeed {
   CaptureSource source_;
   double offsetMs_;
   PulseCapture capture_;
-  SnapshotMaker maker_;
+  FrameStream frames_;
   std::int64_t restartedAt_ = 0;  // the first sample the analysis holds since the last pause
   std::vector<float> arrived_;
   HeardSmoother smoother_;

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+#include <vector>
+
+#include "core/frame_stream.h"
 #include "core/snapshot_maker.h"
 
 using namespace vortiga;
@@ -48,9 +52,16 @@ TEST(LiveClock, ShownSampleAddsTheLeadWhileMovingAndTakesTheOffset) {
 }
 
 TEST(LiveClock, CaptureFramesWaitForTheLookAhead) {
-  const std::int64_t held = 100000;
-  EXPECT_EQ(NoLaterThanHeld(90000, held, kRate), 90000);
-  EXPECT_EQ(NoLaterThanHeld(99990, held, kRate), held - LookAheadSamples(kRate));
+  // What listen holds bounds the newest frame it can show: no later than the
+  // look-ahead before the end of what arrived.
+  FrameStream stream = MakeFrameStream(kRate, FrameRate{});
+  const std::vector<float> arrived(2 * 100000, 0.25f);
+  PushInterleaved(stream, std::span<const float>(arrived), 2);
+  const std::int64_t newest = NewestFrameFirst(stream);
+  EXPECT_EQ(newest, 100000 - LookAheadSamples(kRate));
+  HostSnapshot snapshot{};
+  EXPECT_FALSE(MakeSnapshotAt(stream, newest + 1, snapshot)) << "its sound has not arrived";
+  EXPECT_TRUE(MakeSnapshotAt(stream, newest, snapshot));
 }
 
 TEST(LiveClock, FramesNeverGoBack) {
