@@ -17,6 +17,8 @@ namespace {
 struct PlayOptions {
   std::vector<std::string> files;
   LiveCliOptions live;
+  bool loop = false;
+  bool shuffle = false;
 };
 
 }  // namespace
@@ -29,10 +31,18 @@ Command AddPlayCommand(CLI::App& tool) {
       ->type_name("FILE")
       ->required();
   AddLiveOptions(*play, options->live);
+  play->add_flag("--loop", options->loop,
+                 "Play the list again from the start once it is over (n on the last file goes to the first)");
+  play->add_flag("--shuffle", options->shuffle, "Play the files in a random order");
   SetExamples(*play, {{"vortiga play song.flac", "one song in a window sized to the screen's"},
                       {"vortiga play ~/Music/album/ --fullscreen --background keep", "a folder, full screen, every "
                                                                                     "trail kept"}});
-  return {play, [options] { return PlayFiles(options->files, ToLiveOptions(options->live)); }};
+  return {play, [options] {
+            LiveOptions live = ToLiveOptions(options->live);
+            live.loop = options->loop;
+            live.shuffle = options->shuffle;
+            return PlayFiles(options->files, live);
+          }};
 }
 
 }  // namespace vortiga

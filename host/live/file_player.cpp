@@ -27,9 +27,10 @@ std::string BaseName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, SayLine say)
+FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, bool loop, SayLine say)
     : files_(std::move(files)),
       offsetMs_(offsetMs),
+      loop_(loop),
       say_(std::move(say)),
       feed_(MakeSoundFeed([this](std::span<float> left, std::span<float> right) {
         return ReadStereo(*source_, left, right);
@@ -58,10 +59,14 @@ void FilePlayer::Start(const PulseConnection& connection) {
 int FilePlayer::ExitStatus() const { return failures_ > 0 ? 2 : 0; }
 
 bool FilePlayer::OpenFrom(std::size_t index, int step) {
-  for (std::size_t i = index; i < files_.size(); i += std::size_t(std::ptrdiff_t(step))) {
+  const auto count = std::ptrdiff_t(files_.size());
+  auto at = std::ptrdiff_t(index);
+  for (std::ptrdiff_t tried = 0; tried < count; ++tried, at += step) {
+    if (loop_) at = (at % count + count) % count;
+    if (at < 0 || at >= count) break;
     try {
-      source_ = OpenSoundFile(files_[i]);
-      index_ = i;
+      source_ = OpenSoundFile(files_[std::size_t(at)]);
+      index_ = std::size_t(at);
       return true;
     } catch (const AudioError& e) {
       say_(e.what());
@@ -102,8 +107,10 @@ void FilePlayer::StartAt(std::int64_t sample) {
 }
 
 void FilePlayer::Skip(int step) {
-  const bool found =
-      step > 0 ? OpenFrom(index_ + 1, +1) : (index_ > 0 && OpenFrom(index_ - 1, -1)) || OpenFrom(index_, +1);
+  // Back from the first file is the first file again, or the last with loop.
+  const std::size_t previous = index_ > 0 ? index_ - 1 : files_.size() - 1;
+  const bool found = step > 0 ? OpenFrom(index_ + 1, +1)
+                              : ((loop_ || index_ > 0) && OpenFrom(previous, -1)) || OpenFrom(index_, +1);
   if (!found) {
     source_.reset();
     return;
@@ -198,7 +205,7 @@ void FilePlayer::Act(LiveAction action) {
       break;
     }
     case LiveAction::NextFile:
-      Skip(+1);
+      if (loop_ || index_ + 1 < files_.size()) Skip(+1);  // the last file stays
       break;
     case LiveAction::PreviousFile:
       Skip(-1);

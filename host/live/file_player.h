@@ -33,7 +33,9 @@ class FilePlayer final : public LiveFeed {
  public:
   // Opens the first file of `files` that opens, telling of those that do not.
   // Throws AudioError, the last file's own, when none does.
-  FilePlayer(std::vector<std::string> files, double offsetMs, SayLine say);
+  // `loop`: the list starts again once it is over, and n on the last file
+  // goes to the first; without it n on the last file stays on it.
+  FilePlayer(std::vector<std::string> files, double offsetMs, bool loop, SayLine say);
   ~FilePlayer() override;
 
   // Starts playing on the server.
@@ -48,7 +50,9 @@ class FilePlayer final : public LiveFeed {
   std::string Status() override;
 
  private:
-  bool OpenFrom(std::size_t index, int step);  // the first file that opens, going by `step`
+  // The first file that opens, from `index` going by `step`, round the list
+  // with loop_, else to its end; each file tried once.
+  bool OpenFrom(std::size_t index, int step);
   void StartAt(std::int64_t sample);
   void Skip(int step);
   // One more chunk into the frame stream, and when `heard`, on its way to the
@@ -58,6 +62,7 @@ class FilePlayer final : public LiveFeed {
 
   std::vector<std::string> files_;
   double offsetMs_;
+  bool loop_;
   SayLine say_;
   const PulseConnection* connection_ = nullptr;
 

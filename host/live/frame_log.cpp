@@ -20,6 +20,12 @@ FrameLog::~FrameLog() {
   if (file_) std::fclose(file_);
 }
 
+void FrameLog::PlayList(const std::vector<std::string>& files) {
+  if (!file_) return;
+  for (std::size_t i = 0; i < files.size(); ++i) std::fprintf(file_, "# file %zu %s\n", i, files[i].c_str());
+  std::fflush(file_);
+}
+
 void FrameLog::Shown(std::int64_t frame, const FrameStamp& stamp, FrameSize size, std::int64_t shownNs,
                      bool late) {
   if (!file_) return;

@@ -36,7 +36,8 @@
 // Failures: RunError (exit 1) for no display, no sound server, a source that
 // is not there, the server or the source going away mid-play (seen within a
 // frame); a file's own error as `render` gives it (exit 2), skipped with a
-// line within a play list. Closing the window ends with 0.
+// line within a play list. Closing the window, q and Ctrl-C (SIGINT) end with
+// 0 and no message; the other ending signals as everywhere in the tool.
 //
 // SDL and libpulse stay inside this folder; everything that makes a frame is
 // the portable code every host shares.
@@ -63,6 +64,8 @@ struct LiveOptions {
   std::optional<std::string> frameLog;
   bool quiet = false;  // no status line
   bool stats = false;  // frames and CPU time on stdout at the end
+  bool loop = false;     // play: the list again once it is over
+  bool shuffle = false;  // play: the files in a random order
 };
 
 // `vortiga play FILE... | FOLDER`; returns the exit status.

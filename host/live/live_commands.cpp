@@ -4,6 +4,7 @@
 // `render`), then the module, the sound server, the source and the display.
 #include <algorithm>
 #include <optional>
+#include <random>
 
 #include "host/host_error.h"
 #include "host/io/output_file.h"
@@ -15,6 +16,7 @@
 #include "host/live/play_list.h"
 #include "host/live/pulse/pulse_sources.h"
 #include "host/live/source_listener.h"
+#include "host/platform/interrupt.h"
 #include "host/platform/module_loader.h"
 
 namespace vortiga {
@@ -41,17 +43,20 @@ void CheckFrameLog(const LiveOptions& options, std::vector<NamedInput> inputs) {
 }  // namespace
 
 int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& options) {
-  const std::vector<std::string> files = ExpandPlayList(arguments);
+  CatchInterrupts();
+  std::vector<std::string> files = ExpandPlayList(arguments);
   if (files.empty()) throw HostError("give a sound file or a folder to play");
+  if (options.shuffle) std::shuffle(files.begin(), files.end(), std::mt19937(std::random_device{}()));
   std::vector<NamedInput> inputs{{"module", options.module}};
   for (const std::string& file : files) inputs.push_back({"audio file", file});
   CheckFrameLog(options, inputs);
   // Declared first, so the connection outlives the player whose stream it
   // carries; made after the files are known to play.
   std::optional<PulseConnection> pulse;
-  FilePlayer player(files, options.offsetMs, SayLineOnStderr);
+  FilePlayer player(files, options.offsetMs, options.loop, SayLineOnStderr);
   const LoadedModule module = LoadModule(options.module);
   FrameLog log(options.frameLog);
+  log.PlayList(files);
   pulse.emplace("Vortiga");
   LiveWindow window(WindowFor(options, player.Title()));
   player.Start(*pulse);
@@ -59,6 +64,7 @@ int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& opti
 }
 
 int ListenTo(const std::optional<std::string>& source, const LiveOptions& options) {
+  CatchInterrupts();
   CheckFrameLog(options, {{"module", options.module}});
   const LoadedModule module = LoadModule(options.module);
   FrameLog log(options.frameLog);

@@ -11,10 +11,10 @@ std::span<const KeyHelp> KeyHelpLines() {
       {"\u2190 \u2192", "5 s back, 5 s on"},
       {"n  p", "next, previous file"},
       {"\u2191 \u2193", "volume up, down"},
-      {"f  F11", "full screen, window"},
+      {"f  F11", "full screen, window (or a double click)"},
       {"b", "next background: clear, fade, keep"},
       {"h  ?", "this help, on and off"},
-      {"q  Esc", "quit"},
+      {"q  Esc", "quit (Esc leaves full screen first)"},
       {"", ""},
       {"", "seek, files and volume are for play; listen shows what it hears"},
   }};

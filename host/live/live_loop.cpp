@@ -2,11 +2,13 @@
 #include "host/live/live_loop.h"
 
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "host/live/live_clock.h"
 #include "host/live/live_stats.h"
 #include "host/live/window/overlay.h"
+#include "host/platform/interrupt.h"
 
 namespace vortiga {
 
@@ -16,6 +18,15 @@ constexpr int kUnknownRefreshFps = 60;
 
 void SleepNs(std::int64_t ns) {
   if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+}
+
+// Ctrl-C ends the window as q does; any other ending signal as it ends
+// every command, with its line and status 1.
+bool Interrupted() {
+  const int signal = InterruptSignal();
+  if (signal == 0) return false;
+  if (signal != SIGINT) ThrowIfInterrupted();
+  return true;
 }
 
 bool SameSize(FrameSize a, FrameSize b) { return a.width == b.width && a.height == b.height; }
@@ -157,7 +168,7 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
   int status = 0;
   for (;;) {
     const WindowEvents events = window.Poll();  // input
-    if (events.quit) break;
+    if (events.quit || Interrupted()) break;
     Act(loop, events.actions);
     feed.Pump();  // update
     if (feed.Finished()) {

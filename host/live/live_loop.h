@@ -24,8 +24,9 @@ struct LoopOptions {
   bool stats = false;
 };
 
-// Runs until the window closes (0), the feed finishes (its exit status), or
-// the feed throws RunError.
+// Runs until the window closes or Ctrl-C (0), the feed finishes (its exit
+// status), or the feed or another ending signal throws RunError. The
+// command has called CatchInterrupts, so a signal is seen here between frames.
 int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
                 const LoopOptions& options);
 

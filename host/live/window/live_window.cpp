@@ -159,8 +159,8 @@ int LiveWindow::RefreshRate() const {
 void LiveWindow::SetTitle(const std::string& title) { SDL_SetWindowTitle(window_, title.c_str()); }
 
 void LiveWindow::ToggleFullscreen() {
-  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  SDL_SetWindowFullscreen(window_, Fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  ShowPointer();
 }
 
 WindowEvents LiveWindow::Poll() {
@@ -173,7 +173,9 @@ WindowEvents LiveWindow::Poll() {
         break;
       case SDL_KEYDOWN: {
         const LiveAction action = ActionFor(event.key.keysym);
-        if (action == LiveAction::Quit) {
+        if (action == LiveAction::Quit && event.key.keysym.sym == SDLK_ESCAPE && Fullscreen()) {
+          events.actions.push_back(LiveAction::Fullscreen);  // Esc leaves full screen first
+        } else if (action == LiveAction::Quit) {
           events.quit = true;
         } else if (action != LiveAction::None) {
           events.actions.push_back(action);
@@ -189,6 +191,15 @@ WindowEvents LiveWindow::Poll() {
           events.changed = true;
         }
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.clicks == 2) {
+          events.actions.push_back(LiveAction::Fullscreen);
+        }
+        ShowPointer();
+        break;
+      case SDL_MOUSEMOTION:
+        ShowPointer();
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         events.changed = true;
@@ -197,8 +208,24 @@ WindowEvents LiveWindow::Poll() {
         break;
     }
   }
+  // Over the picture in full screen the pointer goes once it stays still.
+  if (pointerShown_ && Fullscreen() && SDL_GetTicks64() - pointerMovedMs_ > kPointerStillMs) {
+    SDL_ShowCursor(SDL_DISABLE);
+    pointerShown_ = false;
+  } else if (!pointerShown_ && !Fullscreen()) {
+    ShowPointer();
+  }
   return events;
 }
+
+void LiveWindow::ShowPointer() {
+  pointerMovedMs_ = SDL_GetTicks64();
+  if (pointerShown_) return;
+  SDL_ShowCursor(SDL_ENABLE);
+  pointerShown_ = true;
+}
+
+bool LiveWindow::Fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
 void LiveWindow::Upload(const FramePipeline& pipeline) {
   const FrameSize size = pipeline.size;

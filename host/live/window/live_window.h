@@ -2,11 +2,14 @@
 // host/live: the window (SDL2). It shows the frame pipeline's buffer as a
 // texture, scaled to fit and centred when the frame's size is fixed, and the
 // overlay over it on the screen only: the buffer the next frame is drawn on
-// never sees the overlay. Key presses come out as LiveActions.
+// never sees the overlay. Key presses come out as LiveActions: Esc leaves
+// full screen before it quits, a double click toggles full screen, and in
+// full screen the pointer hides once it has been still a while.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +62,7 @@ class LiveWindow {
   float PixelScale() const;
 
   void SetTitle(const std::string& title);
+  bool Fullscreen() const;
   void ToggleFullscreen();
   WindowEvents Poll();
 
@@ -74,6 +78,13 @@ class LiveWindow {
   FrameSize textureSize_;
   FrameSize largest_{16384, 16384};
   bool vsync_ = false;
+  bool pointerShown_ = true;
+  std::uint64_t pointerMovedMs_ = 0;
+
+  void ShowPointer();
 };
+
+// How long the pointer stays over the picture in full screen once still.
+inline constexpr std::uint64_t kPointerStillMs = 2000;
 
 }  // namespace vortiga

@@ -7,10 +7,11 @@ sizes from 1x1 to 3840x2160 work, and q or closing the window ends with 0."""
 import os
 import re
 import shutil
+import signal
 import time
 import unittest
 
-from live_harness import LiveCase, differences, offline_frame, wait_for, write_wav, music
+from live_harness import LiveCase, Window, differences, offline_frame, wait_for, write_wav, music
 
 
 class Keys(LiveCase):
@@ -113,18 +114,97 @@ class Keys(LiveCase):
         window.wait_frames(len(window.frames()) + 10)
         self.assertIsNone(window.process.poll())
 
-    def test_q_and_closing_the_window_end_with_0(self):
-        for how in ("q", "Escape", "close"):
-            with self.subTest(how=how):
-                window = self.play(self.song, "--size", "64x48", "--stats")
+    def test_q_ctrl_c_and_closing_the_window_end_with_0(self):
+        for command, how in (("play", "q"), ("play", "Escape"), ("play", "close"), ("play", "SIGINT"),
+                             ("listen", "q"), ("listen", "SIGINT")):
+            with self.subTest(command=command, how=how):
+                window = self.start(command, *([self.song] if command == "play" else []), "--size", "64x48",
+                                    "--stats")
                 window.wait_frames(5)
                 if how == "close":
                     window.close()
+                elif how == "SIGINT":
+                    window.process.send_signal(signal.SIGINT)
                 else:
                     window.key(how)
                 self.assertEqual(window.wait(5), 0, window.stderr())
                 self.assertEqual(window.stderr(), "")
                 self.assertRegex(window.stdout(), r"shown \d+ frames in [\d.]+ s at 60 fps, \d+ late")
+
+    def test_other_ending_signals_end_with_1_and_their_line(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                window = self.play(self.song, "--size", "64x48")
+                window.wait_frames(5)
+                window.process.send_signal(sig)
+                self.assertEqual(window.wait(5), 1, window.stderr())
+                self.assertOneLine(window.stderr(), "interrupted by " + sig.name)
+
+    def test_a_double_click_goes_full_screen_and_escape_leaves_it_before_it_quits(self):
+        window = self.play(self.song)
+        window.wait_frames(5)
+        self.assertNotEqual(window.frames()[-1][3:5], (800, 600), "a window smaller than the screen")
+        self.servers.run("xdotool", "mousemove", "--window", window.id, "100", "100")
+        self.servers.run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+        wait_for(lambda: window.frames()[-1][3:5] == (800, 600), 10, "full screen from a double click")
+        # Where the window lands after full screen is the X server's affair without a window
+        # manager: that Esc left full screen shows in the next Esc quitting, and this one not.
+        window.key("Escape")
+        count = len(window.frames())
+        window.wait_frames(count + 30)
+        self.assertIsNone(window.process.poll(), "Esc in full screen does not quit")
+        window.key("Escape")
+        self.assertEqual(window.wait(5), 0, window.stderr())
+
+    def test_n_on_the_last_file_stays_and_with_loop_goes_round(self):
+        folder = os.path.join(self.work, "two")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("01 a.wav", "02 b.wav"):
+            shutil.copy(self.song, os.path.join(folder, name))
+        for loop, after in ((False, 1), (True, 0)):
+            with self.subTest(loop=loop):
+                window = self.play(folder, "--size", "64x48", *(["--loop"] if loop else []))
+                window.wait_frames(5)
+                window.key("n")
+                wait_for(lambda: window.frames()[-1][1] == 1, 10, "frames of the last file")
+                count = len(window.frames())
+                window.key("n")
+                window.wait_frames(count + 40)
+                self.assertIsNone(window.process.poll(), window.stderr())
+                self.assertEqual(window.frames()[-1][1], after, "the file after n on the last")
+                if not loop:
+                    self.assertGreater(window.frames()[-1][2], window.frames()[count - 1][2],
+                                       "the last file went on playing where it was")
+
+    def test_loop_plays_the_list_again(self):
+        short = os.path.join(self.work, "short-loop.wav")
+        write_wav(short, 22050, 0.6, music(22050))
+        window = self.play(short, short, "--size", "64x48", "--loop")
+        wait_for(lambda: [f[1] for f in window.frames()].count(0) and
+                 any(a[1] == 1 and b[1] == 0 for a, b in zip(window.frames(), window.frames()[1:])),
+                 20, "the first file again after the last")
+        self.assertIsNone(window.process.poll())
+
+    def test_shuffle_plays_every_file_once(self):
+        folder = os.path.join(self.work, "shuffled")
+        os.makedirs(folder, exist_ok=True)
+        rates = (8000, 11025, 16000, 22050, 32000)
+        for i, rate in enumerate(rates):
+            write_wav(os.path.join(folder, "%02d.wav" % i), rate, 0.3, music(rate))
+        names = sorted("%02d.wav" % i for i in range(len(rates)))
+        orders = []
+        for _ in range(3):
+            window = Window(self.servers, "play", folder, "--shuffle", "--size", "32x24", "-q")
+            self.windows.append(window)
+            self.assertEqual(window.wait(60), 0, window.stderr())
+            with open(window.log_path) as f:  # the frame log names the list it counts
+                order = [os.path.basename(line.split(" ", 3)[3].strip()) for line in f
+                         if line.startswith("# file ")]
+            self.assertEqual(sorted(order), names, "every file once")
+            self.assertEqual(sorted({f[1] for f in window.frames()}), list(range(len(rates))),
+                             "every file played")
+            orders.append(order)
+        self.assertTrue(any(order != names for order in orders), "shuffled: %s" % orders)
 
     def test_the_play_list_ends_with_its_last_file(self):
         short = os.path.join(self.work, "short.wav")
