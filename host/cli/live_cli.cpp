@@ -28,9 +28,13 @@ void AddLiveOptions(CLI::App& command, LiveCliOptions& options) {
                          " (default: the display's refresh)");
   AddBackgroundOption(command, options.background,
                       "Between frames: clear the buffer, fade it (short trails) or keep it (b cycles)");
-  command.add_option("--offset", options.offsetMs,
-                     "Hold the picture back by MS milliseconds (negative: bring it forward), for an "
-                     "output that plays later than it reports, such as Bluetooth");
+  // Given, they win over the remembered settings (host/live/live_settings.h).
+  command.get_option("--background")->each([&options](const std::string&) { options.backgroundGiven = true; });
+  command
+      .add_option("--offset", options.offsetMs,
+                  "Hold the picture back by MS milliseconds (negative: bring it forward), for an "
+                  "output that plays later than it reports, such as Bluetooth")
+      ->each([&options](const std::string&) { options.offsetGiven = true; });
   command.add_option("--frame-log", options.frameLog,
                      "Write one line per frame shown: frame, file, first sample, size, time shown")
       ->type_name("FILE");
@@ -52,6 +56,8 @@ LiveOptions ToLiveOptions(const LiveCliOptions& options) {
   }
   live.fps = options.fps;
   live.background = BackgroundOption(options.background);
+  live.backgroundGiven = options.backgroundGiven;
+  live.offsetGiven = options.offsetGiven;
   if (!std::isfinite(options.offsetMs) || std::fabs(options.offsetMs) > kMostOffsetMs) {
     throw HostError("--offset takes milliseconds from -10000 to 10000");
   }

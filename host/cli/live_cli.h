@@ -22,7 +22,9 @@ struct LiveCliOptions {
   std::optional<int> display;
   std::optional<int> fps;
   std::string background;  // AddBackgroundOption sets the default
+  bool backgroundGiven = false;
   double offsetMs = 0;
+  bool offsetGiven = false;
   std::optional<std::string> frameLog;
   bool quiet = false;
   bool stats = false;

@@ -27,14 +27,16 @@ std::string BaseName(const std::string& path) { return std::filesystem::path(pat
 
 }  // namespace
 
-FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, bool loop, SayLine say)
+FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, bool loop, std::optional<int> volume,
+                       SayLine say)
     : files_(std::move(files)),
       offsetMs_(offsetMs),
       loop_(loop),
       say_(std::move(say)),
       feed_(MakeSoundFeed([this](std::span<float> left, std::span<float> right) {
         return ReadStereo(*source_, left, right);
-      })) {
+      })),
+      volume_(volume) {
   for (std::size_t i = 0; i < files_.size(); ++i) {
     try {
       source_ = OpenSoundFile(files_[i]);

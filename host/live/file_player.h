@@ -35,7 +35,8 @@ class FilePlayer final : public LiveFeed {
   // Throws AudioError, the last file's own, when none does.
   // `loop`: the list starts again once it is over, and n on the last file
   // goes to the first; without it n on the last file stays on it.
-  FilePlayer(std::vector<std::string> files, double offsetMs, bool loop, SayLine say);
+  // `volume`: the stream's to begin with, else the server's own.
+  FilePlayer(std::vector<std::string> files, double offsetMs, bool loop, std::optional<int> volume, SayLine say);
   ~FilePlayer() override;
 
   // Starts playing on the server.
@@ -48,6 +49,8 @@ class FilePlayer final : public LiveFeed {
   int ExitStatus() const override;
   std::string Title() const override;
   std::string Status() override;
+  // The volume the keys set (or it began with), else none.
+  std::optional<int> Volume() const { return volume_; }
 
  private:
   // The first file that opens, from `index` going by `step`, round the list

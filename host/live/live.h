@@ -39,6 +39,10 @@
 // line within a play list. Closing the window, q and Ctrl-C (SIGINT) end with
 // 0 and no message; the other ending signals as everywhere in the tool.
 //
+// Remembered between runs (live_settings.h): the volume, the background, the
+// window's size, the source and the offset, each unless given on the command
+// line; saved when the window ends as it should (closed, q, Ctrl-C, the list over).
+//
 // SDL and libpulse stay inside this folder; everything that makes a frame is
 // the portable code every host shares.
 #pragma once
@@ -60,7 +64,9 @@ struct LiveOptions {
   std::optional<int> display;
   std::optional<int> fps;  // fixed; else the display's refresh under vertical sync
   Background background = Background::Fade;
+  bool backgroundGiven = false;  // on the command line: it wins over the remembered one
   double offsetMs = 0;
+  bool offsetGiven = false;
   std::optional<std::string> frameLog;
   bool quiet = false;  // no status line
   bool stats = false;  // frames and CPU time on stdout at the end

@@ -148,8 +148,8 @@ void Present(LiveLoop& loop, bool drawn, bool changed) {
 
 }  // namespace
 
-int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
-                const LoopOptions& options) {
+LoopEnd RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
+                    const LoopOptions& options) {
   const FrameRate fps = LiveFrameRate(options.fps, window.RefreshRate());
   LiveLoop loop{.feed = feed,
                 .window = window,
@@ -181,7 +181,7 @@ int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, 
     Present(loop, drawn, resized || events.changed);  // present
   }
   if (options.stats) PrintLiveStats(loop.stats, fps, window.RendererName(), NowNs());
-  return status;
+  return {status, loop.pipeline.background};
 }
 
 }  // namespace vortiga

@@ -27,8 +27,12 @@ struct LoopOptions {
 // Runs until the window closes or Ctrl-C (0), the feed finishes (its exit
 // status), or the feed or another ending signal throws RunError. The
 // command has called CatchInterrupts, so a signal is seen here between frames.
-int RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
-                const LoopOptions& options);
+struct LoopEnd {
+  int status = 0;
+  Background background = kDefaultBackground;  // the one shown last (b changes it)
+};
+LoopEnd RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFrame, FrameLog& log,
+                    const LoopOptions& options);
 
 // The display's refresh rate as the frame rate, or `fps` when fixed.
 FrameRate LiveFrameRate(std::optional<int> fps, int refreshRate);

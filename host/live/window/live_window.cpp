@@ -81,7 +81,7 @@ LiveWindow::LiveWindow(const WindowOptions& options) {
     }
     display = *options.display;
   }
-  FrameSize size = options.size.value_or(kDefaultWindow);
+  FrameSize size = options.size.value_or(options.remembered.value_or(kDefaultWindow));
   SDL_Rect usable;
   if (!options.size && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
     size.width = std::min(size.width, usable.w);
@@ -134,6 +134,12 @@ FrameSize LiveWindow::OutputSize() const {
   if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0)
     SDL_GL_GetDrawableSize(window_, &width, &height);
   if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) return {0, 0};
+  return {width, height};
+}
+
+FrameSize LiveWindow::PointSize() const {
+  int width = 0, height = 0;
+  SDL_GetWindowSize(window_, &width, &height);
   return {width, height};
 }
 

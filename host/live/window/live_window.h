@@ -24,7 +24,8 @@ class Overlay;
 
 struct WindowOptions {
   std::string title;
-  std::optional<FrameSize> size;  // the window's first size in points; default kDefaultWindow
+  std::optional<FrameSize> size;        // the window's first size in points, as given
+  std::optional<FrameSize> remembered;  // else the last run's, kept on the screen; else kDefaultWindow
   bool fullscreen = false;
   std::optional<int> display;  // counted from 0
   bool vsync = true;
@@ -49,6 +50,8 @@ class LiveWindow {
 
   // The window's size in real pixels (more than its points on a HiDPI screen).
   FrameSize OutputSize() const;
+  // Its size in points, as WindowOptions::size gives it.
+  FrameSize PointSize() const;
   // The largest frame a texture holds here.
   FrameSize LargestFrame() const { return largest_; }
   // The display's refresh rate in Hz, 0 when it does not say.

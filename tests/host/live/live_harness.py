@@ -199,14 +199,17 @@ class PipeWireServers(Servers):
 class Window:
     """The tool running with a window: its process, its X window and its frame log."""
 
-    def __init__(self, servers, command, *args, env=None):
+    def __init__(self, servers, command, *args, env=None, settings=None):
         self.servers = servers
         self.log_path = os.path.join(servers.dir, "frames-%d.log" % time.monotonic_ns())
         self.stdout_path = self.log_path + ".out"
         self.stderr_path = self.log_path + ".err"
+        # Settings of its own, unless the test names a folder to share (test_live_settings): what
+        # one window remembers never reaches the next test's.
+        env = dict(env or servers.env(), XDG_CONFIG_HOME=settings or self.log_path + ".config")
         with open(self.stdout_path, "w") as out, open(self.stderr_path, "w") as err:
             self.process = subprocess.Popen([TOOL, command, *args, "--frame-log", self.log_path],
-                                            env=env or servers.env(), stdout=out, stderr=err)
+                                            env=env, stdout=out, stderr=err)
         self.id = None
 
     def find(self, timeout=15):
@@ -558,8 +561,8 @@ class LiveCase(unittest.TestCase):
         for window in self.windows:
             window.stop()
 
-    def start(self, command, *args, env=None, quiet=True):
-        window = Window(self.servers, command, *args, *(["-q"] if quiet else []), env=env)
+    def start(self, command, *args, env=None, quiet=True, settings=None):
+        window = Window(self.servers, command, *args, *(["-q"] if quiet else []), env=env, settings=settings)
         self.windows.append(window)
         return window.find()
 

@@ -19,9 +19,11 @@ class Gaps(LiveCase):
     longest_gap_ns = 2 * PERIOD_NS + JITTER_NS
 
     def gaps(self, frames, since=0):
-        """(gap, frame after it) for every pause longer than allowed among frames[since:]."""
+        """(gap, frame after it) for every pause longer than allowed among frames[since:]. A frame the
+        loop itself presented late (the machine busy) may miss one more slot: a stall has no late frame
+        after it, only frames that did not come."""
         return [((b[5] - a[5]) / 1e6, b) for a, b in zip(frames[since:], frames[since + 1:])
-                if b[5] - a[5] > self.longest_gap_ns]
+                if b[5] - a[5] > self.longest_gap_ns + (PERIOD_NS if b[6] else 0)]
 
     def test_no_stall_at_start_after_seeks_and_across_rates(self):
         rates = (44100, 48000, 22050)
