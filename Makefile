@@ -13,7 +13,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_af
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: all deps build web serve demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
-	bench fuzz clean install uninstall
+	bench fuzz clean install uninstall install-obs uninstall-obs
 
 all: build
 
@@ -100,6 +100,16 @@ install: build
 
 uninstall:
 	$(INSTALL_ENV) scripts/install uninstall $(NATIVE) $(WIN32) $(WEB)
+
+# The OBS Studio source alone: for the user (~/.config/obs-studio/plugins/vortiga),
+# or with PREFIX (and DESTDIR) into OBS's own layout under it.
+# PREFIX counts only when given (on the command line or in the environment).
+OBS_INSTALL_ENV = $(if $(filter file,$(origin PREFIX)),env -u PREFIX,PREFIX='$(PREFIX)') DESTDIR='$(DESTDIR)'
+install-obs: build
+	$(OBS_INSTALL_ENV) scripts/install-obs install $(NATIVE)
+
+uninstall-obs:
+	$(OBS_INSTALL_ENV) scripts/install-obs uninstall $(NATIVE)
 
 # Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
 # host input harness side by side. `make fuzz` runs them until stopped, or for

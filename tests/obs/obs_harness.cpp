@@ -191,7 +191,7 @@ obs_source_t* MakeMusic(const char* name) {
   obs_data_t* settings = obs_data_create();
   obs_data_set_bool(settings, "is_local_file", true);
   obs_data_set_string(settings, "local_file", Arg("wav", "").c_str());
-  obs_data_set_bool(settings, "looping", false);
+  obs_data_set_bool(settings, "looping", Arg("looping", "0") == "1");
   obs_data_set_bool(settings, "restart_on_activate", true);
   obs_source_t* music = MakeSource("ffmpeg_source", name, settings);
   obs_data_release(settings);
@@ -405,6 +405,18 @@ int Bench() {
   obs_scene_add(scene, music);
   obs_scene_add(scene, shown);
   obs_set_output_source(0, obs_scene_get_source(scene));
+  // A consumer of OBS's output, as a recording or a stream is, so OBS
+  // converts and hands on every frame.
+  obs_video_info scaled{};
+  obs_get_video_info(&scaled);
+  video_scale_info scale{};
+  scale.format = VIDEO_FORMAT_BGRA;
+  scale.width = scaled.output_width;
+  scale.height = scaled.output_height;
+  scale.range = VIDEO_RANGE_FULL;
+  scale.colorspace = VIDEO_CS_SRGB;
+  auto consume = [](void*, video_data*) {};
+  obs_add_raw_video_callback(&scale, consume, nullptr);
   Sleep(1.0);
   video_t* video = obs_get_video();
   const std::uint32_t lagged0 = obs_get_lagged_frames(), total0 = obs_get_total_frames();
@@ -425,6 +437,7 @@ int Bench() {
                 double(obs_get_average_frame_time_ns()) / 1e6);
   WriteFacts(line);
   std::fputs(line, stdout);
+  obs_remove_raw_video_callback(consume, nullptr);
   obs_set_output_source(0, nullptr);
   obs_scene_release(scene);
   obs_source_release(shown);
