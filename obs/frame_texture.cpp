@@ -7,21 +7,21 @@ namespace vortiga {
 
 void Upload(FrameTexture& frame, std::span<const std::uint32_t> pixels, std::uint32_t width,
             std::uint32_t height, bool transparent) {
-  if (!frame.texture || frame.width != width || frame.height != height || frame.withAlpha != transparent) {
+  if (!frame.texture || frame.width != width || frame.height != height) {
     DestroyFrameTexture(frame);
-    frame.texture = gs_texture_create(width, height, transparent ? GS_BGRA : GS_BGRX, 1, nullptr, GS_DYNAMIC);
+    frame.texture = gs_texture_create(width, height, GS_BGRA, 1, nullptr, GS_DYNAMIC);
     frame.width = width;
     frame.height = height;
-    frame.withAlpha = transparent;
   }
+  frame.withAlpha = transparent;
   if (!frame.texture) return;
-  const std::uint32_t* words = pixels.data();
+  frame.staged.resize(pixels.size());
   if (transparent) {
-    frame.staged.resize(pixels.size());
     for (std::size_t i = 0; i < pixels.size(); ++i) frame.staged[i] = WithBrightestAlpha(pixels[i]);
-    words = frame.staged.data();
+  } else {
+    for (std::size_t i = 0; i < pixels.size(); ++i) frame.staged[i] = pixels[i] | 0xFF000000u;
   }
-  gs_texture_set_image(frame.texture, reinterpret_cast<const std::uint8_t*>(words), width * 4, false);
+  gs_texture_set_image(frame.texture, reinterpret_cast<const std::uint8_t*>(frame.staged.data()), width * 4, false);
 }
 
 void DrawFrameTexture(const FrameTexture& frame) {

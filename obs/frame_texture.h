@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // obs: the frame's pixels onto OBS's canvas, bytes unchanged. The frame's
-// 0x00RRGGBB words are, in memory, the bytes B G R X: exactly a BGRX
-// texture, so an opaque frame is uploaded as it lies. With the transparent
+// 0x00RRGGBB words are, in memory, the bytes B G R X: a BGRA texture once
+// the fourth byte is the alpha, 255 for an opaque frame (OpenGL keeps a
+// BGRX texture as three bytes a pixel, and repacks every upload: four are
+// copied as they are). With the transparent
 // background each word gets its brightest channel as alpha: the colour is
 // then the colour already multiplied by its alpha (no channel exceeds it),
 // which is how OBS's canvas holds colour, so the source is drawn with
@@ -25,7 +27,7 @@ struct FrameTexture {
   gs_texture_t* texture = nullptr;
   std::uint32_t width = 0, height = 0;
   bool withAlpha = false;
-  std::vector<std::uint32_t> staged;  // the words with their alpha, when transparent
+  std::vector<std::uint32_t> staged;  // the words with their alpha
 };
 
 // Uploads `pixels` (width x height words), making the texture anew when the

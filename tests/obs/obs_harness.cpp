@@ -154,7 +154,8 @@ bool LoadModules() {
   return true;
 }
 
-void StartRecording() {
+// OBS's output as it is, unscaled BGRA.
+video_scale_info OutputAsItIs() {
   obs_video_info info{};
   obs_get_video_info(&info);
   video_scale_info scale{};
@@ -163,6 +164,11 @@ void StartRecording() {
   scale.height = info.output_height;
   scale.range = VIDEO_RANGE_FULL;
   scale.colorspace = VIDEO_CS_SRGB;
+  return scale;
+}
+
+void StartRecording() {
+  const video_scale_info scale = OutputAsItIs();
   obs_add_raw_video_callback(&scale, RawVideo, nullptr);
   audio_convert_info convert{};
   convert.samples_per_sec = 48000;
@@ -407,14 +413,7 @@ int Bench() {
   obs_set_output_source(0, obs_scene_get_source(scene));
   // A consumer of OBS's output, as a recording or a stream is, so OBS
   // converts and hands on every frame.
-  obs_video_info scaled{};
-  obs_get_video_info(&scaled);
-  video_scale_info scale{};
-  scale.format = VIDEO_FORMAT_BGRA;
-  scale.width = scaled.output_width;
-  scale.height = scaled.output_height;
-  scale.range = VIDEO_RANGE_FULL;
-  scale.colorspace = VIDEO_CS_SRGB;
+  const video_scale_info scale = OutputAsItIs();
   auto consume = [](void*, video_data*) {};
   obs_add_raw_video_callback(&scale, consume, nullptr);
   Sleep(1.0);
