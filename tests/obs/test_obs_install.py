@@ -52,9 +52,17 @@ class ObsInstall(unittest.TestCase):
         self.assertIn("loaded", facts)
         self.assertIn("default module %s/data/Vortiga.so" % own, facts)
 
+        # Another plug-in of the user's stays, with the folders above it.
+        other = os.path.join(config, "obs-studio", "plugins", "other", "bin", "64bit", "other.so")
+        os.makedirs(os.path.dirname(other))
+        open(other, "w").close()
         self.script("uninstall", HOME=home, XDG_CONFIG_HOME=config)
         self.assertFalse(os.path.exists(own))
-        self.assertTrue(os.path.isdir(os.path.join(config, "obs-studio", "plugins")))
+        self.assertEqual(files_under(home), [os.path.relpath(other, home)])
+        os.remove(other)
+        self.script("install", HOME=home, XDG_CONFIG_HOME=config)
+        self.script("uninstall", HOME=home, XDG_CONFIG_HOME=config)
+        self.assertFalse(os.path.exists(own))
 
     def test_prefix_install_under_destdir(self):
         stage = os.path.join(self.dir, "stage")
