@@ -7,6 +7,7 @@
 #include "host/cli/commands.h"
 #include "host/platform/module_loader.h"
 #include "host/platform/version_block.h"
+#include "host/text.h"
 
 namespace vortiga {
 
@@ -16,8 +17,9 @@ struct InfoOptions {
   std::string module;
 };
 
+// The module's name and its version texts are its own to choose.
 void Line(const std::string& key, const std::string& value) {
-  std::printf("%s:%s%s\n", key.c_str(), value.empty() ? "" : " ", value.c_str());
+  std::printf("%s:%s%s\n", key.c_str(), value.empty() ? "" : " ", Printable(value).c_str());
 }
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }

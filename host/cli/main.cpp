@@ -20,6 +20,7 @@
 #include "host/host_error.h"
 #include "host/platform/interrupt.h"
 #include "host/platform/module_loader.h"
+#include "host/text.h"
 
 namespace vortiga {
 
@@ -55,8 +56,9 @@ const std::vector<Example> kToolExamples = {
 };
 #endif
 
+// Messages hold names (of files, of modules) that may hold anything.
 int Fail(const std::string& message, int status) {
-  std::fprintf(stderr, "vortiga: %s\n", message.c_str());
+  std::fprintf(stderr, "vortiga: %s\n", Printable(message).c_str());
   return status;
 }
 

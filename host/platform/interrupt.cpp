@@ -43,6 +43,21 @@ void Handle(int signal) {
   AfterEndingSignal(signal);
   const bool first = caught.exchange(signal) == 0;
   if (first && stepwise && waiting == 0) return;
+  RemoveTemporariesNow();
+  char line[96] = "vortiga: interrupted by SIG";
+  Append(line, sizeof line, EndingSignalName(signal));
+  Append(line, sizeof line, "; no output written\n");
+  ExitNow(line);
+}
+
+// The process broke (most likely inside a module): what it made goes, and
+// the fault goes on to whoever handled it before (the default, a core, a
+// sanitizer's report).
+void HandleFault(int) { RemoveTemporariesNow(); }
+
+}  // namespace
+
+void RemoveTemporariesNow() {
   // A child first, so it writes no more into what goes next.
   for (std::atomic<int>& child : children) {
     if (const int pid = child.exchange(0); pid > 0) KillChildNow(pid);
@@ -50,15 +65,12 @@ void Handle(int signal) {
   for (Removal& removal : removals) {
     if (removal.armed.exchange(false)) RemoveNow(removal.path, removal.folder);
   }
-  char line[96] = "vortiga: interrupted by SIG";
-  Append(line, sizeof line, EndingSignalName(signal));
-  Append(line, sizeof line, "; no output written\n");
-  ExitNow(line);
 }
 
-}  // namespace
-
-void CatchSignals() { InstallEndingHandler(Handle); }
+void CatchSignals() {
+  InstallEndingHandler(Handle);
+  InstallFaultHandler(HandleFault);
+}
 
 void CatchInterrupts() {
   stepwise = true;

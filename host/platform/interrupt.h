@@ -4,10 +4,13 @@
 // whose default would end it and that can be caught (SIGUSR1, SIGUSR2,
 // SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, the
 // real-time signals). Whatever ends the tool removes the temporaries it made
-// and takes its child processes with it. The faults a bug raises (SIGSEGV,
-// SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) keep their defaults: no
-// clean-up is safe in a process that broke, and the core or the sanitizer's
-// report is worth more than the temporaries.
+// and takes its child processes with it. The faults a crash raises
+// (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT), most likely inside a module,
+// still end the tool by that signal, with its core or a sanitizer's report:
+// the handler only kills the children and removes the temporaries first,
+// by their names, which is safe in a process that broke, and then hands the
+// signal on to the handling it found (Windows: an unhandled exception is
+// told in one line and ends the tool with its code, no debugger started).
 //
 // A command that works in steps (a render, frame by frame) calls
 // CatchInterrupts: the first signal is then only noted, the command sees it
@@ -56,6 +59,10 @@ class WaitingCall {
 // ticket for Forget, or -1 when every place is taken (a handful suffice: a
 // render has at most four outputs and one child).
 int RemoveOnSignal(const std::string& path, bool folder);
+
+// Kills the children and removes the temporaries now, and forgets them:
+// safe in a signal handler and an exit handler.
+void RemoveTemporariesNow();
 int KillOnSignal(int processId);  // the child and its process group
 void ForgetRemoval(int ticket);
 void ForgetChild(int ticket);

@@ -36,7 +36,41 @@ void ForEachEndingSignal(Each each) {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX && signal - SIGRTMIN < kMostRealTime; ++signal) each(signal);
 }
 
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction faultsBefore[std::size(kFaults)];
+void (*faultHandler)(int) = nullptr;
+
+// A stack of its own, so a module that overflowed the main thread's stack
+// is still seen.
+alignas(16) char faultStack[64 * 1024];
+
+void HandleFault(int signal, siginfo_t* info, void*) {
+  faultHandler(signal);
+  for (std::size_t i = 0; i < std::size(kFaults); ++i) {
+    if (kFaults[i] == signal) sigaction(signal, &faultsBefore[i], nullptr);
+  }
+  // A fault the processor raised comes back as the instruction runs again;
+  // one that was sent (abort, kill) is sent again, to be taken once we return.
+  if (info == nullptr || info->si_code <= 0) raise(signal);
+}
+
 }  // namespace
+
+void InstallFaultHandler(void (*handler)(int)) {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  faultHandler = handler;
+  stack_t stack{};
+  stack.ss_sp = faultStack;
+  stack.ss_size = sizeof faultStack;
+  sigaltstack(&stack, nullptr);
+  struct sigaction action {};
+  action.sa_sigaction = HandleFault;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  for (std::size_t i = 0; i < std::size(kFaults); ++i) sigaction(kFaults[i], &action, &faultsBefore[i]);
+}
 
 void InstallEndingHandler(void (*handler)(int)) {
   for (int n = 0; n < kMostRealTime; ++n)
@@ -68,6 +102,7 @@ void RestoreSignalDefaults() {
   sigemptyset(&defaults.sa_mask);
   ForEachEndingSignal([&](int signal) { sigaction(signal, &defaults, nullptr); });
   for (int signal : {SIGPIPE, SIGXFSZ}) sigaction(signal, &defaults, nullptr);
+  for (int signal : kFaults) sigaction(signal, &defaults, nullptr);
 }
 
 void KillChildNow(int processId) {

@@ -9,11 +9,23 @@ namespace {
 
 constexpr std::size_t kLongestName = 255;
 
+std::string NotAModule(const std::string& path) { return "module '" + path + "' is not a Vortiga module: "; }
+
+template <class Routine>
+const void* Address(Routine routine) {
+  return reinterpret_cast<const void*>(routine);
+}
+
 }  // namespace
 
-void CheckDescriptor(const ModuleDescriptor* descriptor, const std::string& path,
+void CheckInCode(const void* routine, const char* name, const std::string& path, const ModuleCode& code) {
+  if (code.count == 0 || code.Holds(routine)) return;
+  throw HostError(NotAModule(path) + "its " + name + " lies outside the module's code");
+}
+
+void CheckDescriptor(const ModuleDescriptor* descriptor, const std::string& path, const ModuleCode& code,
                      bool (*readable)(const void* at, std::size_t size)) {
-  const std::string bad = "module '" + path + "' is not a Vortiga module: ";
+  const std::string bad = NotAModule(path);
   if (descriptor == nullptr) throw HostError(bad + "QueryModule returns no descriptor");
   if (!readable(descriptor, sizeof *descriptor)) {
     throw HostError(bad + "QueryModule returns an address that cannot be read");
@@ -22,9 +34,16 @@ void CheckDescriptor(const ModuleDescriptor* descriptor, const std::string& path
     throw HostError(bad + "its descriptor starts " + std::to_string(descriptor->headWord) + " and has " +
                     std::to_string(descriptor->hostBits) + " where 0 and 7 belong");
   }
-  if (descriptor->voidHook == nullptr || descriptor->drawFrame == nullptr ||
-      descriptor->successHookA == nullptr || descriptor->successHookB == nullptr) {
-    throw HostError(bad + "its descriptor lacks a routine");
+  const struct {
+    const void* routine;
+    const char* name;
+  } hooks[] = {{Address(descriptor->voidHook), "VoidHook (voidHook)"},
+               {Address(descriptor->drawFrame), "DrawFrame (drawFrame)"},
+               {Address(descriptor->successHookA), "SuccessHook (successHookA)"},
+               {Address(descriptor->successHookB), "SuccessHook (successHookB)"}};
+  for (const auto& hook : hooks) {
+    if (hook.routine == nullptr) throw HostError(bad + "its descriptor lacks a routine: " + hook.name + " is null");
+    CheckInCode(hook.routine, hook.name, path, code);
   }
   const char* name = descriptor->displayName;
   for (std::size_t i = 0;; ++i) {

@@ -1,7 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // host: finding and loading a module file the way the player does:
 // load the library, then look QueryModule up by name. The module's code is
-// never linked into the tool.
+// never linked into the tool. Every mistake a user can make with a module
+// file is told in one line before anything of it is called but its
+// constructors: something other than a regular file (a FIFO, a folder), a
+// library for another machine, a file cut short, a QueryModule or a hook
+// that is null, data or outside the module's own code, a damaged descriptor
+// (host/platform/module_check.h). While it is loaded, a module that ends
+// the process is told as such (host/platform/module_guard.h).
 #pragma once
 
 #include <string>
@@ -11,9 +17,10 @@
 namespace vortiga {
 
 struct LoadedModule {
-  void* handle;
-  QueryModuleRoutine queryModule;           // looked up by name
-  QueryModuleRoutine queryModuleByOrdinal;  // export ordinal 1; null where there are no ordinals
+  void* handle = nullptr;
+  QueryModuleRoutine queryModule = nullptr;           // looked up by name
+  QueryModuleRoutine queryModuleByOrdinal = nullptr;  // export ordinal 1; null where there are no ordinals
+  int guard = -1;                                     // module_guard.h's ticket
 };
 
 // Throws HostError naming the file when it does not load or lacks QueryModule.

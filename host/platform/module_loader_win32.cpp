@@ -2,12 +2,15 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "host/host_error.h"
 #include "host/platform/module_check.h"
+#include "host/platform/module_code.h"
+#include "host/platform/module_guard.h"
 #include "host/platform/module_loader.h"
 
 namespace vortiga {
@@ -45,10 +48,50 @@ bool Readable(const void* at, std::size_t size) {
   return true;
 }
 
+const char* MachineName(WORD machine) {
+  switch (machine) {
+    case IMAGE_FILE_MACHINE_I386: return "x86, 32-bit";
+    case IMAGE_FILE_MACHINE_AMD64: return "x86-64, a 64-bit DLL";
+    case IMAGE_FILE_MACHINE_ARM64: return "ARM, 64-bit";
+    case IMAGE_FILE_MACHINE_ARMNT: return "ARM, 32-bit";
+    case IMAGE_FILE_MACHINE_IA64: return "Itanium";
+    default: return "an unknown machine";
+  }
+}
+
+#if defined(_M_IX86) || defined(__i386__)
+constexpr WORD kOurMachine = IMAGE_FILE_MACHINE_I386;
+#elif defined(_M_X64) || defined(__x86_64__)
+constexpr WORD kOurMachine = IMAGE_FILE_MACHINE_AMD64;
+#else
+constexpr WORD kOurMachine = IMAGE_FILE_MACHINE_UNKNOWN;  // not checked
+#endif
+
+// Only a file on a disk is opened: a pipe's open waits for its other end.
+void CheckRegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;  // LoadLibrary says why
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    throw HostError("cannot load module '" + path + "': it is a folder, not a module file");
+  }
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  const DWORD type = GetFileType(file);
+  CloseHandle(file);
+  if (type != FILE_TYPE_DISK) {
+    throw HostError("cannot load module '" + path + "': it is " +
+                    (type == FILE_TYPE_PIPE ? "a pipe" : "a device") + ", not a module file");
+  }
+}
+
 // The loader maps each section's bytes from the file; a file cut short is
-// named as such before LoadLibrary sees it. A file that is no PE at all is
-// left to LoadLibrary, which refuses it in words of its own.
+// named as such before LoadLibrary sees it, and a DLL for another machine
+// (LoadLibrary says only that it is not a valid application). A file that
+// is no PE at all is left to LoadLibrary, which refuses it in words of its
+// own.
 void CheckPe(const std::string& path) {
+  CheckRegularFile(path);
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return;  // LoadLibrary says why
   const auto size = std::uint64_t(in.tellg());
@@ -58,6 +101,10 @@ void CheckPe(const std::string& path) {
     return bool(in.read(static_cast<char*>(into), std::streamsize(count)));
   };
   IMAGE_DOS_HEADER dos{};
+  if (read(0, &dos, 4) && std::memcmp(&dos, "\x7f" "ELF", 4) == 0) {
+    throw HostError("cannot load module '" + path +
+                    "': built for another kind of machine (an ELF library, not a Windows DLL)");
+  }
   if (!read(0, &dos, sizeof dos) || dos.e_magic != IMAGE_DOS_SIGNATURE) return;
   const std::string damaged = "module '" + path + "' is truncated or damaged: ";
   DWORD signature = 0;
@@ -66,6 +113,10 @@ void CheckPe(const std::string& path) {
   if (!read(at, &signature, sizeof signature) || signature != IMAGE_NT_SIGNATURE ||
       !read(at + sizeof signature, &header, sizeof header)) {
     throw HostError(damaged + "its PE header lies past its " + std::to_string(size) + " bytes");
+  }
+  if (kOurMachine != IMAGE_FILE_MACHINE_UNKNOWN && header.Machine != kOurMachine) {
+    throw HostError("cannot load module '" + path + "': built for another kind of machine (" +
+                    MachineName(header.Machine) + "), not for this one (" + MachineName(kOurMachine) + ")");
   }
   const std::uint64_t sections = at + sizeof signature + sizeof header + header.SizeOfOptionalHeader;
   std::vector<IMAGE_SECTION_HEADER> table(header.NumberOfSections);
@@ -89,6 +140,7 @@ QueryModuleRoutine AsRoutine(FARPROC proc) {
 
 LoadedModule LoadModule(const std::string& path) {
   CheckPe(path);
+  const ModuleLoading loading(path);  // its constructors run in LoadLibrary
   HMODULE handle = LoadLibraryA(path.c_str());
   if (handle == nullptr) throw HostError("cannot load module '" + path + "': " + LastErrorText(path));
   const FARPROC byName = GetProcAddress(handle, "QueryModule");
@@ -97,18 +149,23 @@ LoadedModule LoadModule(const std::string& path) {
     throw HostError("module '" + path + "' has no QueryModule export");
   }
   const FARPROC byOrdinal = GetProcAddress(handle, MAKEINTRESOURCEA(1));
+  const ModuleCode code = FindModuleCode(handle);
+  const int guard = GuardModule(handle, code, path);
   try {
-    CheckDescriptor(AsRoutine(byName)(), path, Readable);
+    CheckInCode(reinterpret_cast<const void*>(byName), "QueryModule", path, code);
+    CheckDescriptor(AsRoutine(byName)(), path, code, Readable);
   } catch (...) {
+    UnguardModule(guard);
     FreeLibrary(handle);
     throw;
   }
-  return {handle, AsRoutine(byName), AsRoutine(byOrdinal)};
+  return {handle, AsRoutine(byName), AsRoutine(byOrdinal), guard};
 }
 
 void UnloadModule(LoadedModule& module) {
+  UnguardModule(module.guard);
   if (module.handle != nullptr) FreeLibrary(static_cast<HMODULE>(module.handle));
-  module = {nullptr, nullptr, nullptr};
+  module = {};
 }
 
 std::string DefaultModulePath() {

@@ -10,6 +10,12 @@ namespace vortiga {
 // SIGPIPE and SIGXFSZ where there are such.
 void InstallEndingHandler(void (*handler)(int));
 
+// Installs `handler` for the faults a crash raises; once it returns, the
+// fault goes on to what handled it before, so the process still ends by it.
+// Windows: an unhandled exception, told in one line, ending the process
+// with the exception's code.
+void InstallFaultHandler(void (*handler)(int));
+
 // Called first thing in the handler, for a platform that must install it again.
 void AfterEndingSignal(int signal);
 

@@ -17,14 +17,20 @@ import unittest
 from tool_fixtures import NATIVE, TOOL
 MODULE = os.path.join(NATIVE, "Vortiga.so")
 BAD_MODULES = os.environ["VORTIGA_BAD_MODULES"].split(":")
+# A hook elsewhere, a hook on data, an exit in the constructor, in
+# QueryModule, in DrawFrame, a crash in DrawFrame, a display name of
+# control characters.
+(HOOK_ELSEWHERE, HOOK_ON_DATA, EXIT_AT_LOAD, EXIT_IN_QUERY, EXIT_IN_DRAW, CRASH_IN_DRAW,
+ CONTROL_NAME) = os.environ["VORTIGA_MISBEHAVING_MODULES"].split(":")
 MOST_MEMORY_KB = 300 * 1024  # peak resident memory of any case
 MOST_SECONDS = 60
 
 
-def run_measured(args, stdin=subprocess.DEVNULL):
+def run_measured(args, stdin=subprocess.DEVNULL, env=None):
     """Runs the tool; returns its exit status, stdout, stderr and peak memory in KB."""
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([TOOL, *args], stdout=out, stderr=err, stdin=stdin)
+        process = subprocess.Popen([TOOL, *args], stdout=out, stderr=err, stdin=stdin,
+                                   env=None if env is None else {**os.environ, **env})
         deadline = time.monotonic() + MOST_SECONDS
         while True:
             pid, status, usage = os.wait4(process.pid, os.WNOHANG)
@@ -59,6 +65,14 @@ class Hostile(unittest.TestCase):
         # section table forgotten (so only the segments can tell).
         with open(MODULE, "rb") as f:
             module = f.read()
+        cls.fifo = os.path.join(fixtures, "module.fifo")
+        os.mkfifo(cls.fifo)
+        cls.arm_module = os.path.join(fixtures, "arm64.so")  # the module, its header saying AArch64
+        with open(cls.arm_module, "wb") as f:
+            f.write(module[:0x12] + struct.pack("<H", 183) + module[0x14:])
+        cls.dll = os.path.join(fixtures, "windows.dll")  # what starts a Windows DLL
+        with open(cls.dll, "wb") as f:
+            f.write(b"MZ" + bytes(62) + b"PE\0\0" + bytes(256))
         cls.cut_modules = []
         for name, data in (("half.so", module[:len(module) // 2]), ("end.so", module[:-64]),
                            ("no-sections.so", forget_sections(module)[:loaded_end(module) - 100])):
@@ -78,21 +92,27 @@ class Hostile(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir.name, name)
 
-    def check(self, args, status, words, leaves=(), stdin=subprocess.DEVNULL):
+    def check(self, args, status, words, leaves=(), stdin=subprocess.DEVNULL, env=None):
+        """Runs the case; a refusal or failure must say why in one line, an end by
+        a signal (a negative status) need not. Returns stdout."""
         try:
-            code, out, err, peak_kb = run_measured(args, stdin)
+            code, out, err, peak_kb = run_measured(args, stdin, env)
             self.assertEqual(code, status, err)
             self.assertLess(peak_kb, MOST_MEMORY_KB, "peak memory %d KB" % peak_kb)
-            if status != 0:
+            if status > 0:
                 lines = err.strip().splitlines()
                 self.assertEqual(len(lines), 1, err)
                 self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
                 for word in words:
                     self.assertIn(word, lines[0])
             self.assertEqual(sorted(os.listdir(self.dir.name)), sorted(leaves), "nothing else may be left behind")
+            return out
         finally:  # the next case starts in an empty folder, whatever this one left
             for name in os.listdir(self.dir.name):
-                os.remove(self.path(name))
+                if os.path.isdir(self.path(name)):
+                    shutil.rmtree(self.path(name))
+                else:
+                    os.remove(self.path(name))
 
     def test_frames_and_snapshots(self):
         out = self.path("out.bin")
@@ -127,12 +147,66 @@ class Hostile(unittest.TestCase):
                  "display name cannot be read", "cannot be read"]
         modules = [(path, ["truncated or damaged"]) for path in self.cut_modules]
         modules += [(path, ["not a Vortiga module", words]) for path, words in zip(BAD_MODULES, kinds)]
+        modules += [
+            (HOOK_ELSEWHERE, ["not a Vortiga module", "VoidHook", "outside the module's code"]),
+            (HOOK_ON_DATA, ["not a Vortiga module", "DrawFrame", "outside the module's code"]),
+            (self.fifo, ["it is a FIFO"]),  # its open would wait for a writer
+            (self.fixtures.name, ["it is a folder"]),
+            ("/dev/zero", ["it is a device"]),
+            (self.arm_module, ["built for another kind of machine", "ARM, 64-bit"]),
+            (self.dll, ["built for another kind of machine", "Windows DLL"]),
+        ]
         for module, words in modules:
             for command in (["info"], ["frame", "--width", "8", "--height", "8", "--snapshot", self.snapshot,
                                        "--out", self.path("out.bin")],
                             ["render", self.song, "--duration", "0.1", "-o", self.path("out.mp4")]):
                 with self.subTest(module=os.path.basename(module), command=command[0]):
                     self.check(command + ["--module", module], 2, [module, *words])
+
+    def test_a_link_to_a_module_is_a_module(self):
+        link = os.path.join(self.fixtures.name, "link.so")
+        os.symlink(MODULE, link)
+        self.addCleanup(os.remove, link)
+        self.assertIn("displayName: Vortiga 1.0 :: QZK", self.check(["info", "--module", link], 0, []))
+
+    def test_a_module_that_ends_the_process(self):
+        frame = ["frame", "--width", "8", "--height", "8", "--snapshot", self.snapshot, "--out", self.path("o.bin")]
+        render = ["render", self.song, "--duration", "0.2", "-o", self.path("o.mp4")]
+        ended = ["the module ended the process"]
+        cases = [  # module, command, exit status, words of the message
+            (EXIT_AT_LOAD, ["info"], 1, ended),
+            (EXIT_AT_LOAD, frame, 1, ended),
+            (EXIT_IN_QUERY, ["info"], 1, ended),
+            (EXIT_IN_QUERY, render, 1, ended),
+            (EXIT_IN_DRAW, frame, 1, ended),
+            (EXIT_IN_DRAW, render, 1, ended),  # its temporary removed
+            (EXIT_IN_DRAW, ["info"], 0, []),  # info draws nothing: the tool's own exit is its own
+        ]
+        for module, command, status, words in cases:
+            with self.subTest(module=os.path.basename(module), command=command[0]):
+                self.check(command + ["--module", module], status, [*words, module] if words else [])
+
+    def test_a_crash_in_a_module_leaves_nothing_behind(self):
+        # The sanitizers of a sanitizer build would report the fault themselves.
+        quiet = "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0"
+        for name in ("SEGV", "BUS", "ILL", "FPE", "ABRT"):
+            for command in (["render", self.song, "--duration", "0.2", "-o", self.path("o.mp4")],
+                            ["render", self.song, "--duration", "0.2", "-o", self.path("frames") + "/"]):
+                with self.subTest(signal=name, out=command[-1]):
+                    env = {"VORTIGA_FIXTURE_CRASH": name, "ASAN_OPTIONS": quiet, "UBSAN_OPTIONS": quiet}
+                    self.check(command + ["--module", CRASH_IN_DRAW], -getattr(signal, "SIG" + name), [], env=env)
+
+    def test_names_are_shown_with_their_control_characters_escaped(self):
+        out = self.check(["info", "--module", CONTROL_NAME], 0, [])
+        self.assertIn("displayName: Red\\x1B[31m\\nline\\ttwo\\x7F\n", out)
+        self.assertNotIn("\x1b", out)
+        odd = os.path.join(self.fixtures.name, "two\nlines\x1b[2J.so")
+        os.symlink(HOOK_ON_DATA, odd)
+        self.addCleanup(os.remove, odd)
+        code, _, err, _ = run_measured(["info", "--module", odd])
+        self.assertEqual(code, 2, err)
+        self.assertEqual(len(err.splitlines()), 1, err)
+        self.assertIn("two\\nlines\\x1B[2J.so", err)
 
     def test_sound_and_times(self):
         out = self.path("out.mkv")
