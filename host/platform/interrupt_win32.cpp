@@ -41,7 +41,7 @@ LONG WINAPI TellFault(EXCEPTION_POINTERS* fault) {
   faultHandler(0);
   const char* module = ModuleRunningAt(record.ExceptionAddress);
   char line[1400];
-  std::snprintf(line, sizeof line, "vortiga: %s%s%s faulted: %s (0x%08lX) at %p\n", module ? "module '" : "the tool",
+  std::snprintf(line, sizeof line, "vortiga: %s%s%s faulted: %s (0x%08lX) at 0x%p\n", module ? "module '" : "the tool",
                 module ? module : "", module ? "'" : "", ExceptionName(record.ExceptionCode),
                 static_cast<unsigned long>(record.ExceptionCode), record.ExceptionAddress);
   _write(2, line, unsigned(std::strlen(line)));

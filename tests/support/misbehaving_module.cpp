@@ -6,12 +6,20 @@
 // VORTIGA_FIXTURE_CRASH), a display name holding control characters. The
 // host must refuse the first two in one line before any call, end with
 // status 1 and its one line for the exits, and leave nothing behind for any.
+// Built for Windows too, where 8 ends the process with ExitProcess.
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
 #include "module/module_descriptor.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#define FIXTURE_EXPORT __declspec(dllexport)
+#else
+#define FIXTURE_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace {
 
@@ -29,7 +37,9 @@ std::int32_t Success() { return 1; }
     (void)quotient;
   }
   if (signal == "ABRT") std::abort();
+#if defined(SIGBUS)
   if (signal == "BUS") std::raise(SIGBUS);
+#endif
 }
 
 std::int32_t Draw(std::uint32_t*, std::int32_t, std::int32_t, std::int32_t, const AudioSnapshot*) {
@@ -37,6 +47,8 @@ std::int32_t Draw(std::uint32_t*, std::int32_t, std::int32_t, std::int32_t, cons
   std::exit(0);
 #elif MISBEHAVIOUR == 6
   Crash();
+#elif MISBEHAVIOUR == 8 && defined(_WIN32)
+  ExitProcess(0);
 #endif
   return 1;
 }
@@ -63,7 +75,7 @@ const ModuleDescriptor kDescriptor{0, "Misbehaving", 7, Hook, Draw, Success, Suc
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const ModuleDescriptor* QueryModule() {
+extern "C" FIXTURE_EXPORT const ModuleDescriptor* QueryModule() {
 #if MISBEHAVIOUR == 4
   std::exit(0);
 #endif

@@ -30,6 +30,11 @@ def wine(*args, cwd=None):
                           timeout=120, cwd=cwd)
 
 
+def misbehaving(kind):
+    """A DLL of tests/support/misbehaving_module.cpp."""
+    return os.path.join(WIN32, "misbehaving", "misbehaving_module_%d.svp" % kind)
+
+
 def native(*args):
     return subprocess.run([os.path.join(NATIVE, "vortiga"), *args], capture_output=True, text=True, timeout=120)
 
@@ -106,11 +111,14 @@ class UnderWine(unittest.TestCase):
             self.assertIn("absent", result.stderr)
             self.assertFalse(os.path.exists(out))
             # No PE file: Windows' own words name the file where they say "%1".
-            result = wine("info", "--module", os.path.join(NATIVE, "Vortiga.so"))
+            junk = os.path.join(d, "junk.svp")
+            with open(junk, "wb") as f:
+                f.write(b"no library at all\n" * 100)
+            result = wine("info", "--module", junk)
             self.assertEqual(result.returncode, 2)
             self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
             self.assertNotIn("%1", result.stderr)
-            self.assertEqual(result.stderr.count("Vortiga.so"), 2, result.stderr)
+            self.assertEqual(result.stderr.count("junk.svp"), 2, result.stderr)
             # A DLL cut short is named as such before Windows maps it.
             cut = os.path.join(d, "cut.svp")
             with open(DLL, "rb") as f, open(cut, "wb") as g:
@@ -119,6 +127,42 @@ class UnderWine(unittest.TestCase):
             self.assertEqual(result.returncode, 2)
             self.assertEqual(len(result.stderr.strip().splitlines()), 1, result.stderr)
             self.assertIn("cut.svp' is truncated or damaged", result.stderr)
+
+    def test_every_mistake_with_a_module_is_told_in_one_line(self):
+        with tempfile.TemporaryDirectory() as d:
+            snapshot = os.path.join(d, "snap.bin")
+            with open(snapshot, "wb") as f:
+                f.write(bytes(1540))
+            wide = os.path.join(d, "x64.svp")  # the DLL, its header saying x86-64
+            with open(DLL, "rb") as f:
+                data = bytearray(f.read())
+            struct.pack_into("<H", data, struct.unpack_from("<I", data, 0x3C)[0] + 4, 0x8664)
+            with open(wide, "wb") as f:
+                f.write(data)
+            ended = "the module ended the process"
+            cases = [  # module, exit status, words of the one line
+                (wide, 2, ["built for another kind of machine", "64-bit DLL"]),
+                (os.path.join(NATIVE, "Vortiga.so"), 2, ["built for another kind of machine", "ELF"]),
+                (misbehaving(2), 2, ["DrawFrame", "outside the module's code"]),
+                (misbehaving(3), 1, [ended]),  # exit() in a constructor
+                (misbehaving(4), 1, [ended]),  # in QueryModule
+                (misbehaving(5), 1, [ended]),  # in DrawFrame
+                (misbehaving(8), 1, [ended]),  # ExitProcess in DrawFrame
+                (misbehaving(6), 5, ["faulted", "access violation", "0xC0000005"]),  # no debugger
+            ]
+            out = os.path.join(d, "out.bin")
+            for module, status, words in cases:
+                with self.subTest(module=os.path.basename(module)):
+                    result = wine("frame", "--width", "8", "--height", "8", "--snapshot", snapshot, "--out", out,
+                                  "--module", module)
+                    self.assertEqual(result.returncode, status, result.stderr)
+                    lines = result.stderr.strip().splitlines()
+                    self.assertEqual(len(lines), 1, result.stderr)
+                    self.assertTrue(lines[0].startswith("vortiga: "), lines[0])
+                    self.assertIn(os.path.basename(module), lines[0])
+                    for word in words:
+                        self.assertIn(word, lines[0])
+                    self.assertEqual(sorted(os.listdir(d)), ["snap.bin", "x64.svp"], "nothing left behind")
 
     def test_windows_devices_are_written_in_place(self):
         # No file to rename over: NUL and its kin are opened and written, as /dev/null is.
