@@ -13,7 +13,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_af
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: all deps build web serve demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
-	bench fuzz clean install uninstall install-obs uninstall-obs
+	bench fuzz clean install uninstall install-obs uninstall-obs deb
 
 all: build
 
@@ -110,6 +110,14 @@ install-obs: build
 
 uninstall-obs:
 	$(OBS_INSTALL_ENV) scripts/install-obs uninstall $(NATIVE)
+
+# Debian packages built with debhelper into build/deb: vortiga (the tool, its
+# module files, the man page, completions and desktop files) and one package
+# per host plug-in (gstreamer1.0-vortiga, ...). `apt-get install ./build/deb/*.deb`.
+DEB := build/deb
+deb: deps
+	@scripts/fetch-kissfft
+	scripts/build-deb $(DEB)
 
 # Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
 # host input harness side by side. `make fuzz` runs them until stopped, or for
