@@ -11,13 +11,14 @@ import unittest
 
 SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
 OUT = os.environ["VORTIGA_DEB_DIR"]
-PACKAGES = ["vortiga", "gstreamer1.0-vortiga"]
+PACKAGES = ["vortiga", "gstreamer1.0-vortiga", "obs-vortiga"]
 MULTIARCH = subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip()
 # The folders the packages put files in, and those the system's triggers rewrite for them.
 WATCHED = ["/usr/bin", "/usr/lib/vortiga", "/usr/lib/%s/gstreamer-1.0" % MULTIARCH, "/usr/share/man/man1",
            "/usr/share/applications", "/usr/share/icons/hicolor", "/usr/share/metainfo",
            "/usr/share/bash-completion/completions", "/usr/share/zsh/vendor-completions",
-           "/usr/share/fish/vendor_completions.d", "/usr/share/doc"]
+           "/usr/share/fish/vendor_completions.d", "/usr/share/doc", "/usr/lib/%s/obs-plugins" % MULTIARCH,
+           "/usr/share/obs"]
 # gtk-update-icon-cache writes the theme's cache anew, its bytes stamped with the folders' times.
 REWRITTEN = {"/usr/share/icons/hicolor/icon-theme.cache"}
 # The system as a user has it: no build folder on the PATH, no plug-in path of the project's.
