@@ -48,7 +48,9 @@
  * when it asks nothing. The `background` property decides what becomes of
  * the last picture. The `module` property can change in the NULL and READY states;
  * the module loads as the element goes from READY to PAUSED, and a file that
- * is not a module fails that change with an element error naming it.
+ * is not a module (a FIFO, a folder, a library for another machine, a damaged
+ * descriptor, a hook outside the module's code) fails that change with an
+ * element error naming it, before anything of it is called.
  *
  * ## Example pipelines
  *

@@ -16,6 +16,13 @@ from gst_fixtures import (PLUGIN_DIR, SECOND, Feed, Gst, GstError, Run, as_rgb, 
                           frames_of, launch, render_frames, write_wav)
 
 NOT_A_MODULE = os.environ["VORTIGA_NOT_A_MODULE"]
+# QueryModule as data, returning null, wrong words, no routine, an unreadable
+# name, an unmapped descriptor.
+BAD_MODULES = os.environ["VORTIGA_BAD_MODULES"].split(":")
+# A hook elsewhere, a hook on data, an exit in the constructor, in
+# QueryModule, in DrawFrame (and two the element has no case for).
+HOOK_ELSEWHERE, HOOK_ON_DATA, EXIT_AT_LOAD, EXIT_IN_QUERY, EXIT_IN_DRAW = (
+    os.environ["VORTIGA_MISBEHAVING_MODULES"].split(":")[:5])
 
 
 class Fixtures(unittest.TestCase):
@@ -168,19 +175,40 @@ class Refusals(Fixtures):
                 self.assertIn("could not link", result.stdout + result.stderr)
 
     def test_a_file_that_is_no_module_is_an_element_error(self):
-        cases = [  # module, what the error says
-            ("/etc/passwd", "cannot load module '/etc/passwd': /etc/passwd: invalid ELF header"),
-            ("/nonexistent/Vortiga.so", "cannot load module '/nonexistent/Vortiga.so'"),
-            (NOT_A_MODULE, f"module '{NOT_A_MODULE}' has no QueryModule export"),
-        ]
-        for module, message in cases:
-            with self.subTest(module=module):
-                result = launch("audiotestsrc", "num-buffers=5", "!", "vortiga", f"module={module}", "!", "fakesink")
-                self.assertNotEqual(result.returncode, 0)
-                self.assertGreater(result.returncode, 0, "a clean exit, not a signal")
-                self.assertIn(f"ERROR: from element /GstPipeline:pipeline0/GstVortiga:vortiga0: {message}",
-                              result.stderr)
-                self.assertIn(f"the module property names '{module}'", result.stderr)
+        """Told before anything of it is called, promptly: a FIFO's open would wait
+        for a writer, a hook outside the module would be called into."""
+        with tempfile.TemporaryDirectory() as scratch:
+            fifo = os.path.join(scratch, "module.fifo")
+            os.mkfifo(fifo)
+            cases = [  # module, what the error says
+                ("/etc/passwd", "cannot load module '/etc/passwd': /etc/passwd: invalid ELF header"),
+                ("/nonexistent/Vortiga.so", "cannot load module '/nonexistent/Vortiga.so'"),
+                (NOT_A_MODULE, f"module '{NOT_A_MODULE}' has no QueryModule export"),
+                (fifo, f"cannot load module '{fifo}': it is a FIFO"),
+                (scratch, f"cannot load module '{scratch}': it is a folder"),
+                ("/dev/zero", "cannot load module '/dev/zero': it is a device"),
+                (HOOK_ELSEWHERE, f"module '{HOOK_ELSEWHERE}' is not a Vortiga module: its VoidHook"),
+                (HOOK_ON_DATA, f"module '{HOOK_ON_DATA}' is not a Vortiga module: its DrawFrame"),
+            ] + [(bad, f"module '{bad}' is not a Vortiga module") for bad in BAD_MODULES]
+            for module, message in cases:
+                with self.subTest(module=os.path.basename(module)):
+                    result = launch("audiotestsrc", "num-buffers=5", "!", "vortiga", f"module={module}", "!",
+                                    "fakesink", timeout=30)
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertGreater(result.returncode, 0, "a clean exit, not a signal")
+                    self.assertIn(f"ERROR: from element /GstPipeline:pipeline0/GstVortiga:vortiga0: {message}",
+                                  result.stderr)
+                    self.assertIn(f"the module property names '{module}'", result.stderr)
+
+    def test_a_module_that_ends_the_process_ends_the_pipeline_with_status_1(self):
+        """Not exit 0 with the pipeline never run: status 1 and the one line that says so."""
+        for module in [EXIT_AT_LOAD, EXIT_IN_QUERY, EXIT_IN_DRAW]:
+            with self.subTest(module=os.path.basename(module)):
+                result = launch("audiotestsrc", "num-buffers=5", "!", "vortiga", f"module={module}", "!",
+                                "fakesink", timeout=30)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertEqual(result.stderr.strip().splitlines()[-1],
+                                 f"vortiga: the module ended the process (module '{module}')")
 
 
 class ModuleProperty(unittest.TestCase):
