@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// kodi: which sample the listener hears while Kodi draws a frame. Portable
+// arithmetic, tested without Kodi.
+//
+// Kodi's audio engine holds each buffer of sound meant for a visualization
+// back by the output's delay, its own sync delay, and hands it over once its
+// first sample reaches the speaker; the add-on asks for no further buffers
+// of delay (GetSyncDelay is 0). So the sample heard at a moment is the first
+// sample of the newest buffer plus the time since it came, at the stream's
+// rate. The engine hands buffers over only when it runs, a few milliseconds
+// either way of their moment, so the reading is smoothed as the live window
+// smooths its sound server's (host/live/live_clock.h); a frame needs
+// LookAheadSamples(rate) samples from its first on, so it is drawn no later
+// than the held samples allow, and frames never step back.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "host/live/live_clock.h"
+
+namespace vortiga {
+
+// Without a buffer for this long, the sound has stopped (paused, or ended):
+// the clock stands at the held samples' end and waits.
+inline constexpr std::int64_t kStallNs = 250'000'000;
+
+struct HeardClock {
+  std::int64_t rate = 0;
+  std::optional<std::int64_t> first;  // the newest buffer's first sample ...
+  std::int64_t arrivedNs = 0;         // ... and when it came
+  HeardSmoother smoother;
+  MonotonicFirst monotonic;
+};
+
+HeardClock MakeHeardClock(std::int64_t rate);
+
+// A buffer whose first sample has index `first` came at `nowNs`.
+void BufferArrived(HeardClock& clock, std::int64_t first, std::int64_t nowNs);
+
+// The first sample of the frame to draw at `nowNs`, when the samples held
+// end at `heldEnd`: nothing before the first buffer, and never less than the
+// frame before or than 0.
+std::optional<std::int64_t> FrameFirstAt(HeardClock& clock, std::int64_t nowNs, std::int64_t heldEnd);
+
+}  // namespace vortiga
