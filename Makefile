@@ -13,7 +13,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_af
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: all deps build web serve demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
-	bench fuzz clean install uninstall install-obs uninstall-obs deb
+	bench fuzz clean install uninstall install-obs uninstall-obs deb install-kodi uninstall-kodi
 
 all: build
 
@@ -118,6 +118,17 @@ DEB := build/deb
 deb: deps
 	@scripts/fetch-kissfft
 	scripts/build-deb $(DEB)
+
+# The Kodi add-on visualization.vortiga and its module alone: the user's
+# Kodi add-on folder (~/.kodi/addons), or with PREFIX given Kodi's system
+# folders under it (PREFIX=/usr: Debian's Kodi's own), DESTDIR honoured.
+# PREFIX counts only when given, not install's /usr/local.
+KODI_PREFIX = $(if $(filter command line environment,$(origin PREFIX)),$(PREFIX))
+install-kodi: build
+	PREFIX='$(KODI_PREFIX)' DESTDIR='$(DESTDIR)' scripts/install-kodi install $(NATIVE)
+
+uninstall-kodi:
+	PREFIX='$(KODI_PREFIX)' DESTDIR='$(DESTDIR)' scripts/install-kodi uninstall $(NATIVE)
 
 # Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
 # host input harness side by side. `make fuzz` runs them until stopped, or for

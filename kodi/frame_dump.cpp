@@ -3,6 +3,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 
@@ -11,6 +12,8 @@ namespace vortiga {
 FrameDump::FrameDump() {
   const char* path = std::getenv(kFrameLogVariable);
   if (path == nullptr || path[0] == '\0') return;
+  static std::atomic<int> instances{0};
+  id_ = ++instances;
   path_ = path;
   file_ = std::fopen(path, "a");
 }
@@ -21,13 +24,13 @@ FrameDump::~FrameDump() {
 
 void FrameDump::Started(std::int64_t rate, int channels) {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "start %lld %d\n", static_cast<long long>(rate), channels);
+  std::fprintf(file_, "%d start %lld %d\n", id_, static_cast<long long>(rate), channels);
   std::fflush(file_);
 }
 
 void FrameDump::Audio(std::int64_t index, std::span<const float> samples, int channels) {
   if (file_ == nullptr || channels <= 0) return;
-  std::fprintf(file_, "audio %lld %zu", static_cast<long long>(index), samples.size() / std::size_t(channels));
+  std::fprintf(file_, "%d audio %lld %zu", id_, static_cast<long long>(index), samples.size() / std::size_t(channels));
   for (std::size_t i = 0; i < 4 && i < samples.size(); ++i) std::fprintf(file_, " %.9g", double(samples[i]));
   std::fputc('\n', file_);
   std::fflush(file_);
@@ -35,7 +38,7 @@ void FrameDump::Audio(std::int64_t index, std::span<const float> samples, int ch
 
 void FrameDump::Frame(std::int64_t frame, std::int64_t first, const FramePipeline& pipeline) {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "frame %lld %lld %d %d %08x\n", static_cast<long long>(frame),
+  std::fprintf(file_, "%d frame %lld %lld %d %d %08x\n", id_, static_cast<long long>(frame),
                static_cast<long long>(first), pipeline.size.width, pipeline.size.height,
                unsigned(PixelDigest(pipeline.pixels)));
   std::fflush(file_);
@@ -43,7 +46,7 @@ void FrameDump::Frame(std::int64_t frame, std::int64_t first, const FramePipelin
 
 void FrameDump::Error(const std::string& text) {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "error %s\n", text.c_str());
+  std::fprintf(file_, "%d error %s\n", id_, text.c_str());
   std::fflush(file_);
 }
 

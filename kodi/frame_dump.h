@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // kodi: the add-on's debug dump, the tests' one window into it. Off unless
 // VORTIGA_KODI_FRAME_LOG names a file (Kodi runs the add-on inside its own
-// process, so the variable is Kodi's). One line per event, appended:
+// process, so the variable is Kodi's). One line per event, appended, each
+// led by the number of the add-on instance that wrote it (Kodi makes one
+// per visualization on the screen: the home screen's background and the
+// full-screen window each start one of their own), counted from 1:
 //
-//   start RATE CHANNELS                   Start: sample indices count from 0 again
-//   audio INDEX COUNT S0 S1 S2 S3         a buffer of COUNT samples a channel, from
-//                                         sample INDEX; S0..S3 its first four values
-//                                         (interleaved), as %.9g, exact for floats
-//   frame N FIRST WIDTH HEIGHT CRC32      frame N drawn, its waveform from sample
-//                                         FIRST; CRC32 (zlib's) of its pixels'
-//                                         bytes, 0x00RRGGBB words, little-endian
-//   error TEXT                            what went to Kodi's log as an error
+//   ID start RATE CHANNELS             Start: sample indices count from 0 again
+//   ID audio INDEX COUNT S0 S1 S2 S3   a buffer of COUNT samples a channel, from
+//                                      sample INDEX; S0..S3 its first four values
+//                                      (interleaved), as %.9g, exact for floats
+//   ID frame N FIRST WIDTH HEIGHT CRC  frame N drawn, its waveform from sample
+//                                      FIRST; CRC the CRC-32 (zlib's) of its
+//                                      pixels' bytes, 0x00RRGGBB words, little-endian
+//   ID error TEXT                      what went to Kodi's log as an error
 //
 // Frames are counted from 0 at each start.
 #pragma once
@@ -47,6 +50,7 @@ class FrameDump {
  private:
   std::string path_;
   std::FILE* file_ = nullptr;
+  int id_ = 0;
 };
 
 // zlib's CRC-32 of the pixels' bytes, as the dump writes it.
