@@ -23,7 +23,7 @@
 #include <span>
 #include <string>
 
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "host/live/frame_fit.h"
-#include "host/render/frame_pipeline.h"
+#include "core/frame_pipeline.h"
 
 namespace vortiga {
 

@@ -16,13 +16,13 @@ void BufferArrived(HeardClock& clock, std::int64_t first, std::int64_t nowNs) {
   clock.arrivedNs = nowNs;
 }
 
-std::optional<std::int64_t> FrameFirstAt(HeardClock& clock, std::int64_t nowNs, std::int64_t heldEnd) {
+std::optional<std::int64_t> FrameFirstAt(HeardClock& clock, std::int64_t nowNs, std::int64_t newest) {
   if (!clock.first) return std::nullopt;
   const std::int64_t since = std::max<std::int64_t>(0, nowNs - clock.arrivedNs);
   const bool moving = since < kStallNs;
   const std::int64_t reading = *clock.first + SamplesIn(since / 1000, clock.rate);
   const std::int64_t heard = SmoothHeard(clock.smoother, reading, nowNs, moving, clock.rate);
-  const std::int64_t first = std::max<std::int64_t>(0, NoLaterThanHeld(heard, heldEnd, clock.rate));
+  const std::int64_t first = std::max<std::int64_t>(0, std::min(heard, newest));
   return NotBefore(clock.monotonic, first);
 }
 

@@ -9,9 +9,9 @@
 // sample of the newest buffer plus the time since it came, at the stream's
 // rate. The engine hands buffers over only when it runs, a few milliseconds
 // either way of their moment, so the reading is smoothed as the live window
-// smooths its sound server's (host/live/live_clock.h); a frame needs
-// LookAheadSamples(rate) samples from its first on, so it is drawn no later
-// than the held samples allow, and frames never step back.
+// smooths its sound server's (host/live/live_clock.h); a frame is drawn no
+// later than the newest the held samples can make (the core's
+// NewestFrameFirst), and frames never step back.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +38,9 @@ HeardClock MakeHeardClock(std::int64_t rate);
 // A buffer whose first sample has index `first` came at `nowNs`.
 void BufferArrived(HeardClock& clock, std::int64_t first, std::int64_t nowNs);
 
-// The first sample of the frame to draw at `nowNs`, when the samples held
-// end at `heldEnd`: nothing before the first buffer, and never less than the
-// frame before or than 0.
-std::optional<std::int64_t> FrameFirstAt(HeardClock& clock, std::int64_t nowNs, std::int64_t heldEnd);
+// The first sample of the frame to draw at `nowNs`, when the newest frame
+// the held samples can make starts at `newest`: nothing before the first
+// buffer, and never less than the frame before or than 0.
+std::optional<std::int64_t> FrameFirstAt(HeardClock& clock, std::int64_t nowNs, std::int64_t newest);
 
 }  // namespace vortiga

@@ -6,22 +6,13 @@
 #include <span>
 #include <string_view>
 
-#include "analysis/frame_clock.h"
+#include "core/background.h"
+#include "core/frame_limits.h"
 #include "host/platform/library_folder.h"
 
 namespace vortiga {
 
 namespace {
-
-// The largest frame the add-on draws, as the render's --size allows.
-constexpr FrameSize kLargestFrame{3840, 2160};
-
-std::optional<Background> BackgroundSetting(std::string_view name) {
-  if (name == "clear") return Background::Clear;
-  if (name == "fade") return Background::Fade;
-  if (name == "keep") return Background::Keep;
-  return std::nullopt;
-}
 
 std::string DefaultModuleFile() {
   static const int anchor = 0;  // an address inside this add-on's library
@@ -71,8 +62,8 @@ bool VortigaVisualization::Start(int channels, int samplesPerSec, int, const std
     Fail("Kodi opened the sound with " + std::to_string(channels) + " channels");
     return false;
   }
-  const std::string backgroundName = kodi::addon::GetSettingString("background", "fade");
-  const auto background = BackgroundSetting(backgroundName);
+  const std::string backgroundName = kodi::addon::GetSettingString("background", std::string(BackgroundName(kDefaultBackground)));
+  const auto background = ParseBackground(backgroundName);
   if (!background) {
     Fail("the background '" + backgroundName + "' is none of clear, fade and keep");
     return false;
@@ -88,12 +79,12 @@ bool VortigaVisualization::Start(int channels, int samplesPerSec, int, const std
   const int width = kodi::addon::GetSettingInt("width", 0), height = kodi::addon::GetSettingInt("height", 0);
   std::optional<FrameSize> fixed;
   if (width > 0 && height > 0) fixed = FrameSize{width, height};
-  FrameSize size = ChooseFrameSize(fixed, area, kLargestFrame);
+  FrameSize size = ChooseFrameSize(fixed, area, kLargestSize);
   if (size.width <= 0 || size.height <= 0) size = {1, 1};
 
   try {
     std::lock_guard hold(lock_);
-    maker_ = MakeSnapshotMaker(samplesPerSec);
+    stream_ = MakeFrameStream(samplesPerSec, kKodiFrameRate);
     clock_ = MakeHeardClock(samplesPerSec);
     channels_ = channels;
     pipeline_ = MakeFramePipeline(module_->queryModule()->drawFrame, size, *background, kKodiFrameRate);
@@ -116,17 +107,17 @@ void VortigaVisualization::Stop() {
   started_ = false;
   quad_.Destroy();
   std::lock_guard hold(lock_);
-  maker_.reset();
+  stream_.reset();
   pipeline_.reset();
 }
 
 void VortigaVisualization::AudioData(const float* audioData, size_t audioDataLength) {
   std::lock_guard hold(lock_);
-  if (!maker_ || audioData == nullptr) return;
+  if (!stream_ || audioData == nullptr) return;
   const std::span<const float> samples(audioData, audioDataLength);
-  const std::int64_t index = HeldEnd(*maker_);
+  const std::int64_t index = HeldEnd(*stream_);
   BufferArrived(clock_, index, NowNs());
-  PushInterleaved(*maker_, samples, channels_);
+  PushInterleaved(*stream_, samples, channels_);
   dump_.Audio(index, samples, channels_);
 }
 
@@ -136,9 +127,8 @@ void VortigaVisualization::Render() {
   std::optional<std::int64_t> drawn;
   {
     std::lock_guard hold(lock_);
-    const auto first = FrameFirstAt(clock_, NowNs(), HeldEnd(*maker_));
-    if (first && first != shownFirst_ &&
-        MakeSnapshot(*maker_, *first, SnapshotTimeMs(*first, maker_->rate), snapshot)) {
+    const auto first = FrameFirstAt(clock_, NowNs(), NewestFrameFirst(*stream_));
+    if (first && first != shownFirst_ && MakeSnapshotAt(*stream_, *first, snapshot)) {
       drawn = first;
     }
   }

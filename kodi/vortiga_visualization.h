@@ -18,7 +18,7 @@
 // - Stop: the GL objects go; the module stays loaded until the add-on does.
 //
 // Settings (resources/settings.xml, changed while stopped or at the next Start):
-//   background  clear | fade | keep (the render's default: fade)
+//   background  clear | fade | keep (the render's default, kDefaultBackground: fade)
 //   width, height  the frame's size; 0 follows the visualization's area
 //                  (capped at 3840x2160, aspect kept)
 //   module      the module file; empty: Vortiga.so beside the add-on's library
@@ -32,9 +32,9 @@
 #include <optional>
 #include <string>
 
-#include "analysis/snapshot_maker.h"
+#include "core/frame_pipeline.h"
+#include "core/frame_stream.h"
 #include "host/platform/module_loader.h"
-#include "host/render/frame_pipeline.h"
 #include "kodi/frame_dump.h"
 #include "kodi/frame_quad.h"
 #include "kodi/heard_clock.h"
@@ -72,7 +72,7 @@ class ATTR_DLL_LOCAL VortigaVisualization : public kodi::addon::CAddonBase,
   // Shared with Kodi's audio thread.
   std::mutex lock_;
   int channels_ = 2;
-  std::optional<SnapshotMaker> maker_;
+  std::optional<FrameStream> stream_;
   HeardClock clock_;
 
   std::optional<FramePipeline> pipeline_;

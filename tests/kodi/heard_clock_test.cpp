@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <vector>
 
-#include "analysis/snapshot_maker.h"
+#include "core/frame_stream.h"
+#include "core/snapshot_maker.h"
 
 using namespace vortiga;
 
@@ -29,6 +31,15 @@ struct Step {
   std::optional<std::int64_t> frame;
 };
 
+// The newest frame a stream holding `held` samples can make, as the core says.
+std::int64_t Newest(std::int64_t held) {
+  FrameStream stream = MakeFrameStream(kRate, FrameRate{60, 1});
+  RestartStream(stream, held - 1);
+  const float last[2] = {0.0f, 0.0f};
+  PushInterleaved(stream, std::span<const float>(last), 2);
+  return NewestFrameFirst(stream);
+}
+
 void Play(const char* what, const std::vector<Step>& steps) {
   HeardClock clock = MakeHeardClock(kRate);
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -36,7 +47,7 @@ void Play(const char* what, const std::vector<Step>& steps) {
     if (s.arrives >= 0) {
       BufferArrived(clock, s.arrives, s.ms * kMs);
     } else {
-      EXPECT_EQ(FrameFirstAt(clock, s.ms * kMs, s.held), s.frame) << what << ", step " << i;
+      EXPECT_EQ(FrameFirstAt(clock, s.ms * kMs, Newest(s.held)), s.frame) << what << ", step " << i;
     }
   }
 }
