@@ -36,11 +36,13 @@ void FrameDump::Audio(std::int64_t index, std::span<const float> samples, int ch
   std::fflush(file_);
 }
 
-void FrameDump::Frame(std::int64_t frame, std::int64_t first, const FramePipeline& pipeline) {
+void FrameDump::Frame(std::int64_t frame, std::int64_t first, const FramePipeline& pipeline, std::int64_t workUs,
+                      std::int64_t renders) {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "%d frame %lld %lld %d %d %08x\n", id_, static_cast<long long>(frame),
+  std::fprintf(file_, "%d frame %lld %lld %d %d %08x %lld %lld\n", id_, static_cast<long long>(frame),
                static_cast<long long>(first), pipeline.size.width, pipeline.size.height,
-               unsigned(PixelDigest(pipeline.pixels)));
+               unsigned(PixelDigest(pipeline.pixels)), static_cast<long long>(workUs),
+               static_cast<long long>(renders));
   std::fflush(file_);
 }
 

@@ -10,9 +10,13 @@
 //   ID audio INDEX COUNT S0 S1 S2 S3   a buffer of COUNT samples a channel, from
 //                                      sample INDEX; S0..S3 its first four values
 //                                      (interleaved), as %.9g, exact for floats
-//   ID frame N FIRST WIDTH HEIGHT CRC  frame N drawn, its waveform from sample
+//   ID frame N FIRST WIDTH HEIGHT CRC WORK_US RENDERS
+//                                      frame N drawn, its waveform from sample
 //                                      FIRST; CRC the CRC-32 (zlib's) of its
-//                                      pixels' bytes, 0x00RRGGBB words, little-endian
+//                                      pixels' bytes, 0x00RRGGBB words, little-endian;
+//                                      WORK_US the wall time of its snapshot,
+//                                      drawing and upload; RENDERS Kodi's Render
+//                                      calls since Start, this one included
 //   ID error TEXT                      what went to Kodi's log as an error
 //
 // Frames are counted from 0 at each start.
@@ -44,7 +48,8 @@ class FrameDump {
 
   void Started(std::int64_t rate, int channels);
   void Audio(std::int64_t index, std::span<const float> samples, int channels);
-  void Frame(std::int64_t frame, std::int64_t first, const FramePipeline& pipeline);
+  void Frame(std::int64_t frame, std::int64_t first, const FramePipeline& pipeline, std::int64_t workUs,
+             std::int64_t renders);
   void Error(const std::string& text);
 
  private:

@@ -93,7 +93,7 @@ bool VortigaVisualization::Start(int channels, int samplesPerSec, int, const std
     Fail(std::string("cannot start at ") + std::to_string(samplesPerSec) + " Hz: " + failure.what());
     return false;
   }
-  frames_ = 0;
+  frames_ = renders_ = 0;
   shownFirst_.reset();
   dump_.Started(samplesPerSec, channels);
   kodi::Log(ADDON_LOG_INFO, "Vortiga: %d Hz, %d channels, frames of %dx%d in an area of %dx%d, background %s",
@@ -123,6 +123,8 @@ void VortigaVisualization::AudioData(const float* audioData, size_t audioDataLen
 
 void VortigaVisualization::Render() {
   if (!started_) return;
+  ++renders_;
+  const std::int64_t startNs = NowNs();
   HostSnapshot snapshot;
   std::optional<std::int64_t> drawn;
   {
@@ -135,7 +137,9 @@ void VortigaVisualization::Render() {
   if (drawn) {
     DrawNextFrame(*pipeline_, snapshot);
     quad_.Upload(*pipeline_);
-    dump_.Frame(frames_++, *drawn, *pipeline_);
+    // The digest is the dump's own cost, taken after the frame's time.
+    if (dump_.On()) dump_.Frame(frames_, *drawn, *pipeline_, (NowNs() - startNs) / 1000, renders_);
+    ++frames_;
     shownFirst_ = drawn;
   }
   const FrameSize area{Width(), Height()};

@@ -76,7 +76,7 @@ class ATTR_DLL_LOCAL VortigaVisualization : public kodi::addon::CAddonBase,
   HeardClock clock_;
 
   std::optional<FramePipeline> pipeline_;
-  std::int64_t frames_ = 0;
+  std::int64_t frames_ = 0, renders_ = 0;
   std::optional<std::int64_t> shownFirst_;
 };
 

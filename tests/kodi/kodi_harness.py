@@ -197,6 +197,7 @@ class Session:
     def __init__(self, instance, rate, channels):
         self.instance, self.rate, self.channels = instance, rate, channels
         self.audio, self.frames = [], []
+        self.work = []  # each frame's (wall microseconds of its making, Render calls so far)
 
 
 class Dump:
@@ -223,9 +224,10 @@ class Dump:
                 # %.9g gives a float back exactly, once read as one.
                 values = [struct.unpack("<f", struct.pack("<f", float(w)))[0] for w in words[2:]]
                 current[instance].audio.append((int(words[0]), int(words[1]), values))
-            elif kind == "frame" and instance in current and len(words) == 5:
+            elif kind == "frame" and instance in current and len(words) == 7:
                 current[instance].frames.append(
                     (int(words[0]), int(words[1]), int(words[2]), int(words[3]), int(words[4], 16)))
+                current[instance].work.append((int(words[5]), int(words[6])))
             elif kind == "error":
                 self.errors.append(line.split(" ", 2)[2])
 
