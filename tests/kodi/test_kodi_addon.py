@@ -23,7 +23,7 @@ class KodiAddonTest(unittest.TestCase):
             cls.template = kh.KodiHome(cls.servers)
             cls.template.enable()
             cls.wav = os.path.join(cls.servers.dir, "music.wav")
-            kh.write_wav(cls.wav, RATE, 8, kh.noisy_music(RATE))
+            kh.write_wav(cls.wav, RATE, 16, kh.noisy_music(RATE))
             cls.samples = kh.wav_samples(cls.wav)
         except BaseException:
             cls.servers.stop()
@@ -79,9 +79,10 @@ class KodiAddonTest(unittest.TestCase):
         self.play(background="clear")
         self.wait_frames(1)
         # The window fades in and the song's name comes and goes over the
-        # picture first: a few tries, a second apart, until it stands alone.
+        # picture first, and a picture taken while Kodi puts a frame up may
+        # hold parts of two: a few tries, a second apart, until one is whole.
         problems = []
-        for attempt in range(6):
+        for attempt in range(8):
             time.sleep(1.5 if attempt == 0 else 1)
             before = len(self.dump().frames)
             shot = self.kodi.screenshot()
@@ -91,7 +92,7 @@ class KodiAddonTest(unittest.TestCase):
             # The frame on the screen is one drawn around the moment of the
             # picture: Kodi shows a frame a swap after drawing it, and draws
             # on while the picture is taken.
-            candidates = frames[max(0, before - 4):len(frames)][-12:]
+            candidates = frames[max(0, before - 6):len(frames)][-14:]
             self.assertTrue(candidates, "no frames drawn around the screenshot")
             for _, first, width, height, _ in reversed(candidates):
                 self.assertEqual((width, height), (1280, 720), "the frame follows the visualization's area")
