@@ -11,14 +11,14 @@ import unittest
 
 SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
 OUT = os.environ["VORTIGA_DEB_DIR"]
-PACKAGES = ["vortiga", "gstreamer1.0-vortiga", "obs-vortiga"]
+PACKAGES = ["vortiga", "gstreamer1.0-vortiga", "obs-vortiga", "kodi-visualization-vortiga"]
 MULTIARCH = subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip()
 # The folders the packages put files in, and those the system's triggers rewrite for them.
 WATCHED = ["/usr/bin", "/usr/lib/vortiga", "/usr/lib/%s/gstreamer-1.0" % MULTIARCH, "/usr/share/man/man1",
            "/usr/share/applications", "/usr/share/icons/hicolor", "/usr/share/metainfo",
            "/usr/share/bash-completion/completions", "/usr/share/zsh/vendor-completions",
            "/usr/share/fish/vendor_completions.d", "/usr/share/doc", "/usr/lib/%s/obs-plugins" % MULTIARCH,
-           "/usr/share/obs"]
+           "/usr/share/obs", "/usr/lib/%s/kodi/addons" % MULTIARCH, "/usr/share/kodi/addons"]
 # gtk-update-icon-cache writes the theme's cache anew, its bytes stamped with the folders' times.
 REWRITTEN = {"/usr/share/icons/hicolor/icon-theme.cache"}
 # The system as a user has it: no build folder on the PATH, no plug-in path of the project's.
@@ -100,6 +100,15 @@ class Packages(unittest.TestCase):
                         "video/x-raw,width=64,height=48", "!", "fakesink", timeout=60,
                         env=dict(ENV, GST_REGISTRY=os.path.join(folder, "registry.bin")))
             self.assertEqual(drawn.returncode, 0, drawn.stderr)
+        # The Kodi add-on where Debian's Kodi reads its own: the description and
+        # resources in share, the library it names with the module beside it in lib.
+        kodi_share = "/usr/share/kodi/addons/visualization.vortiga"
+        kodi_lib = "/usr/lib/%s/kodi/addons/visualization.vortiga" % MULTIARCH
+        with open(os.path.join(kodi_share, "addon.xml")) as f:
+            library = f.read().split('library_linux="')[1].split('"')[0]
+        for path in (os.path.join(kodi_lib, library), os.path.join(kodi_lib, "Vortiga.so"),
+                     os.path.join(kodi_share, "resources", "settings.xml")):
+            self.assertIn(path, owned)
         page = run("man", "-w", "vortiga")
         self.assertEqual(page.stdout.strip(), "/usr/share/man/man1/vortiga.1.gz", page.stderr)
         entry = run("desktop-file-validate", "/usr/share/applications/vortiga.desktop")
