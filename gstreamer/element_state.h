@@ -17,11 +17,11 @@
 #include <optional>
 #include <string>
 
-#include "gstreamer/gst_vortiga.h"
-#include "core/frame_stream.h"
-#include "host/platform/module_loader.h"
 #include "core/background.h"
 #include "core/frame_pipeline.h"
+#include "core/frame_stream.h"
+#include "gstreamer/gst_vortiga.h"
+#include "host/platform/module_loader.h"
 
 G_GNUC_INTERNAL GST_DEBUG_CATEGORY_EXTERN(vortiga_debug);
 

@@ -46,11 +46,12 @@
  * and mono feeds both sides. The video is 32-bit RGB words, BGRx or xRGB, at
  * any size and frame rate downstream asks for, 640x480 at 60 frames a second
  * when it asks nothing. The `background` property decides what becomes of
- * the last picture. The `module` property can change in the NULL and READY states;
- * the module loads as the element goes from READY to PAUSED, and a file that
- * is not a module (a FIFO, a folder, a library for another machine, a damaged
- * descriptor, a hook outside the module's code) fails that change with an
- * element error naming it, before anything of it is called.
+ * the last picture. The `module` property can change in the NULL and READY
+ * states; the module loads as the element goes from READY to PAUSED, and a
+ * file that is not a module (a FIFO, a folder, a library for another
+ * machine, a damaged descriptor, a hook outside the module's code) fails
+ * that change with an element error naming it, before anything of it is
+ * called.
  *
  * ## Example pipelines
  *

@@ -3,10 +3,11 @@
 // "Visualization" (so players list it and playbin takes it as its
 // `vis-plugin`) that draws every frame with the module file, as the player
 // would, through the core's frame pipeline (core/frame_pipeline.h), from
-// the snapshots of its frame stream (core/frame_stream.h). Its frames are those of `vortiga render` on the same
-// audio, byte for byte; gst_vortiga.cpp opens with its documentation and
-// holds the type and its properties, negotiation.h its caps and allocation,
-// streaming.h its streaming and events.
+// the snapshots of its frame stream (core/frame_stream.h). Its frames are
+// those of `vortiga render` on the same audio, byte for byte.
+// gst_vortiga.cpp opens with its documentation and holds the type and its
+// properties, negotiation.h its caps and allocation, streaming.h its
+// streaming and events.
 #pragma once
 
 #include <gst/gst.h>

@@ -92,12 +92,11 @@ GstFlowReturn EndSound(GstVortiga* self) {
 void PushSamples(FrameStream& stream, const GstAudioInfo& info, const GstMapInfo& map) {
   const int channels = GST_AUDIO_INFO_CHANNELS(&info);
   if (GST_AUDIO_INFO_FORMAT(&info) == GST_AUDIO_FORMAT_F32) {
-    PushInterleaved(stream,
-                    std::span(reinterpret_cast<const float*>(map.data), map.size / sizeof(float)), channels);
+    PushInterleaved(stream, std::span(reinterpret_cast<const float*>(map.data), map.size / sizeof(float)),
+                    channels);
   } else {
     PushInterleaved(
-        stream,
-        std::span(reinterpret_cast<const std::int16_t*>(map.data), map.size / sizeof(std::int16_t)),
+        stream, std::span(reinterpret_cast<const std::int16_t*>(map.data), map.size / sizeof(std::int16_t)),
         channels);
   }
 }
