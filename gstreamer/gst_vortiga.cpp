@@ -24,13 +24,13 @@
  * Each buffer's timestamp says where its samples lie. A gap of up to 40 ms
  * (or an overlap as short) is closed up: the samples follow on from those
  * before, as decoders' rounding and drift need. A longer gap, any gap or
- * overlap in a buffer marked DISCONT, and a new segment end the sound
- * before them, with the frames the render would draw of it, and the frames
- * start again at the first whose waveform starts at the new place, marked
- * DISCONT: the frames of a gap are skipped, not drawn over silence. Where
- * the sound goes back over frames already shown, those are not shown again
- * and the frames go on from the first after the last one shown, so within
- * a segment the frames' timestamps never go back.
+ * overlap in a buffer marked DISCONT, a new segment and another sample rate
+ * end the sound before them, with the frames the render would draw of it,
+ * and the frames start again at the first whose waveform starts at the new
+ * place, marked DISCONT: the frames of a gap are skipped, not drawn over
+ * silence. Where the sound goes back over frames already shown, those are
+ * not shown again and the frames go on from the first after the last one
+ * shown, so within a segment the frames' timestamps never go back.
  *
  * A flushing seek starts again from black at the new position. Upstream
  * sends nothing from before the seek point, so the frames whose analysis

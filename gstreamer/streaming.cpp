@@ -89,6 +89,19 @@ GstFlowReturn EndSound(GstVortiga* self) {
   return DrawReadyFrames(self);
 }
 
+// Samples at another rate are counted anew: the sound before them ends
+// there, with its last frames, as at a jump.
+void EndBeforeAnotherRate(GstVortiga* self, GstCaps* caps) {
+  ElementState& state = StateOf(self);
+  GstAudioInfo info;
+  if (!state.stream || state.restart || !gst_audio_info_from_caps(&info, caps) ||
+      GST_AUDIO_INFO_RATE(&info) == state.stream->rate) {
+    return;
+  }
+  const GstFlowReturn drawn = EndSound(self);
+  if (drawn != GST_FLOW_OK) GST_DEBUG_OBJECT(self, "last frames: %s", gst_flow_get_name(drawn));
+}
+
 void PushSamples(FrameStream& stream, const GstAudioInfo& info, const GstMapInfo& map) {
   const int channels = GST_AUDIO_INFO_CHANNELS(&info);
   if (GST_AUDIO_INFO_FORMAT(&info) == GST_AUDIO_FORMAT_F32) {
@@ -170,7 +183,10 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     case GST_EVENT_CAPS: {
       GstCaps* caps = nullptr;
       gst_event_parse_caps(event, &caps);
-      const bool set = Guarded(self, false, [&] { return SetAudioCaps(self, caps); });
+      const bool set = Guarded(self, false, [&] {
+        EndBeforeAnotherRate(self, caps);
+        return SetAudioCaps(self, caps);
+      });
       gst_event_unref(event);
       return set;
     }

@@ -4,8 +4,10 @@
 // every frame whose samples are then held is drawn and pushed, or dropped
 // when downstream's QoS says it would be late (a call into the stream's
 // SkipNextFrame). Caps events negotiate (negotiation.h); a segment is
-// shared with the video; a flush starts again from black; EOS draws the
-// frames still owed; the latency query adds the frames' look-ahead.
+// shared with the video; a jump in the timestamps, a new segment, another
+// rate and EOS end the sound with the frames still owed, and no frame is
+// shown twice; a flush starts again from black; the latency query adds the
+// frames' look-ahead.
 //
 // No exception crosses into GStreamer: one that reaches a pad function is
 // an element error.

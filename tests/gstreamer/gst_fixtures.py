@@ -172,7 +172,7 @@ class Run:
 
 class Feed(Run):
     """vortiga with its sink pad fed by hand, from the calling thread, with
-    stereo 16-bit samples at 48 kHz: buffers of any size at any stamp, and
+    stereo 16-bit samples at 48 kHz (or another rate set later): buffers of any size at any stamp, and
     events between them exactly where a test wants them."""
 
     RATE = 48000
@@ -185,9 +185,15 @@ class Feed(Run):
         self.pad.link(self.element("v").get_static_pad("sink"))
         self.pad.set_active(True)
         self.pad.push_event(Gst.Event.new_stream_start("feed"))
-        self.pad.push_event(Gst.Event.new_caps(Gst.Caps.from_string(
-            f"audio/x-raw,format=S16LE,layout=interleaved,rate={self.RATE},channels=2")))
+        self.rate = self.RATE
+        self.caps(self.RATE)
         self.segment()
+
+    def caps(self, rate):
+        """Stereo 16-bit samples at `rate` from here on."""
+        self.rate = rate
+        return self.pad.push_event(Gst.Event.new_caps(Gst.Caps.from_string(
+            f"audio/x-raw,format=S16LE,layout=interleaved,rate={rate},channels=2")))
 
     def segment(self, base=0):
         """A time segment from 0, its running time starting at `base`."""
@@ -201,7 +207,7 @@ class Feed(Run):
         timestamp), marked DISCONT or not; the flow result."""
         buffer = Gst.Buffer.new_wrapped(data)
         if first is not None:  # else unstamped
-            buffer.pts = first * SECOND // self.RATE
+            buffer.pts = first * SECOND // self.rate
         if discont:
             buffer.set_flags(Gst.BufferFlags.DISCONT)
         return self.pad.push(buffer)

@@ -216,6 +216,23 @@ class Gaps(FramesTest):
         self.assertTrue(all(a.data == b.data for a, b in zip(back[15:], alone[15 - 8:])))
         self.assertEqual(len(back[15:]), len(alone[15 - 8:]))
 
+    def test_another_rate_ends_the_sound_before_it_with_its_last_frames(self):
+        data = self.pcm()
+        feed = Feed("background=clear", "video/x-raw,width=80,height=60,framerate=30/1")
+        self.addCleanup(feed.stop)
+        self.assertEqual(feed.push(data[:24800 * 4], 0), Gst.FlowReturn.OK)  # frame 15 waits for more
+        self.assertTrue(feed.caps(44100))
+        at = 24800 * 44100 // 48000  # where the first sound ended, counted at 44.1 kHz
+        self.assertEqual(feed.push(data[:24000 * 4], at), Gst.FlowReturn.OK)
+        frames = feed.finish()
+        # Frame 15 over silence past the first sound's end, then the frames of the new rate from
+        # the first whose waveform starts in it: none lost, none shown twice.
+        again = frames_covering(at, 44100, 30)
+        self.assertEqual(again, 16)
+        shown = list(range(0, 16)) + list(range(again, frames_covering(at + 24000, 44100, 30)))
+        self.assertEqual([f.pts for f in frames], [frame_time(n, 30, 1) for n in shown])
+        self.assertEqual([shown[i] for i, f in enumerate(frames) if f.discont], [0, again])
+
     def test_a_new_segment_ends_the_sound_before_it_and_may_go_back(self):
         data = self.pcm()
         feed = Feed("background=clear", "video/x-raw,width=80,height=60,framerate=30/1")
