@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "host/audio/audio_error.h"
+#include "host/host_error.h"
 #include "host/platform/files.h"
 #include "host/platform/interrupt.h"
 
@@ -26,9 +27,7 @@ std::shared_ptr<SpooledInput> SpoolInput(int fd, bool owned, const std::string& 
     }
   } closer{fd, owned};
   auto spool = std::make_shared<SpooledInput>();
-  std::error_code ec;
-  const std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
-  spool->fd = MakeUnnamedFile(ec ? "/tmp" : folder.string());  // nothing to clean up, however we end
+  spool->fd = MakeUnnamedFile(TemporaryFolder());  // nothing to clean up, however we end
   if (spool->fd < 0) {
     throw AudioError("cannot keep the audio of " + name + " in a temporary file: " + std::strerror(errno));
   }
@@ -46,7 +45,9 @@ std::shared_ptr<SpooledInput> SpoolInput(int fd, bool owned, const std::string& 
     }
     if (!WriteAll(spool->fd, chunk, std::size_t(got))) {
       ThrowIfInterrupted();
-      throw AudioError("cannot keep the audio of " + name + " in a temporary file: " + std::strerror(errno));
+      // A full disk or `ulimit -f` reached: a failure while running, not bad input.
+      throw RunError("cannot keep the audio of " + name + " in a temporary file in '" + TemporaryFolder() +
+                     "': " + std::strerror(errno));
     }
   }
   return spool;

@@ -57,14 +57,16 @@ void CheckFitsMemory(std::size_t words, int threads) {
 // beside them. This machine plots a few hundred million points a second,
 // so 1e12 points are most of an hour.
 double FramePoints(std::int32_t width, std::int32_t height) {
-  const double count = width / 2, tall = std::max(height, 1);
+  constexpr double kCall = 64;
+  if (width <= 1 || height <= 0) return kCall;  // the module draws nothing and returns at once
+  const double count = width / 2, tall = height;
   double beams = 0;
   if (count > 0) {
     const double fan = std::floor((count + 9) / 10);
     const double upright = std::min(fan, std::ceil(tall / 10));  // beams whose longer axis is the height
     beams = 2 * (upright * tall + 10 * ((fan - 1) * fan / 2 - (upright - 1) * upright / 2) + fan);
   }
-  return beams + 8 * (double(std::max(width, 0)) + double(std::max(height, 0))) + 64;
+  return beams + 8 * (double(width) + double(height)) + kCall;
 }
 
 constexpr double kMostPoints = 1e12;

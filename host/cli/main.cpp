@@ -90,6 +90,18 @@ std::string ParseFailure(const CLI::ParseError& e, int argc, char** argv,
 
 }  // namespace vortiga
 
+// Before anything else runs: a signal in the first milliseconds (while the
+// hundred and more libraries of ffmpeg, PulseAudio and SDL start, while the
+// command line is read) ends the tool with its one line and status 1, as it
+// does later, not by the signal. An ELF executable's pre-initializers run
+// before any library's; elsewhere the first of our own constructors.
+static void CatchSignalsFirst() { vortiga::CatchSignals(); }
+#if defined(__ELF__)
+[[gnu::section(".preinit_array"), gnu::used]] static void (*const kCatchSignalsFirst)() = CatchSignalsFirst;
+#else
+[[gnu::constructor(101)]] static void CatchSignalsAtStart() { CatchSignalsFirst(); }
+#endif
+
 int main(int argc, char** argv) {
   using namespace vortiga;
   CLI::App tool{"vortiga: load a Vortiga module file the way the player does, and drive it."};
@@ -108,7 +120,7 @@ int main(int argc, char** argv) {
     return Fail(ParseFailure(e, argc, argv, commands), kUsageOrInputError);
   }
 
-  CatchSignals();  // whatever ends the tool removes its temporaries
+  CatchSignals();  // installed already; whatever ends the tool removes its temporaries
   std::string running;
   try {
     for (const Command& command : commands) {

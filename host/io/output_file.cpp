@@ -144,6 +144,11 @@ OutputTarget CheckOutputFile(const std::string& name, const OutputRules& rules) 
       CheckFolderOf(path, name);
       target.replaces = true;
       target.mode = ModeOf(path);
+      {
+        const FileOwner owner = OwnerOf(path.string());
+        target.owner = owner.user;
+        target.group = owner.group;
+      }
       return target;
     case fs::file_type::character:
     case fs::file_type::fifo:
@@ -184,7 +189,13 @@ OutputTarget CheckOutputFolder(const std::string& name, const OutputRules& rules
   } else if (type != fs::file_type::not_found) {
     throw HostError("output folder " + Quoted(name) + " exists and is not an empty folder");
   }
-  CheckFolderOf(path, name);
+  // An existing folder is written into: its own permission is what counts,
+  // not its parent's; a new one is made in its parent.
+  if (!target.replaces) {
+    CheckFolderOf(path, name);
+  } else if (!CanWriteInto(path.string())) {
+    throw HostError("output folder " + Quoted(name) + " is not writable");
+  }
   return target;
 }
 
@@ -299,7 +310,8 @@ void PendingOutput::Commit() {
     ForgetRemoval(ticket_);
   } else if (!target_.inPlace) {
     std::error_code ignored;  // a file system without permissions keeps its own
-    fs::permissions(writePath_, fs::perms(target_.mode), ignored);
+    if (target_.replaces && !target_.folder) GiveTo(writePath_, {target_.owner, target_.group});
+    fs::permissions(writePath_, fs::perms(target_.mode), ignored);  // after: a chown drops set-user-ID
     // --force replaces a file that appeared meanwhile as it would one there before.
     const bool replace = target_.replaces || (target_.force && !target_.folder);
     if (!RenameFile(writePath_, target_.path, replace)) {
@@ -325,7 +337,7 @@ void WriteOutput(const OutputTarget& target, std::span<const std::uint8_t> bytes
 namespace vortiga {
 
 OutputTarget ScratchTarget(const std::string& name) {
-  const fs::path path = fs::temp_directory_path() / name;
+  const fs::path path = fs::path(TemporaryFolder()) / name;
   return {path.string(), path.string(), false, false, false, NewFileMode(false), -1};
 }
 

@@ -9,7 +9,8 @@
 //   failure or a signal leaves the name as it was;
 // - an existing file is never replaced without --force, not even one that
 //   appears while we work: the last rename refuses to replace it (with
-//   --force it replaces that one too);
+//   --force it replaces that one too); the file that replaces it keeps its
+//   mode, and its owner and group where the tool may set them (as root);
 // - a symbolic link is followed: the file it names is written, the link stays;
 // - a device or FIFO (/dev/null, /dev/stdout, a named pipe; under Windows
 //   NUL, CON, COM1 and the other device names, and \\.\ paths) is
@@ -59,6 +60,7 @@ struct OutputTarget {
   int descriptor = -1;    // the one of ours `path` names (/dev/stdout: 1), or -1
   bool force = false;     // a file that appears meanwhile may be replaced too
   bool seekable = true;   // false for a FIFO, pipe or socket: written straight through
+  long owner = -1, group = -1;  // a replaced file's, kept where we may; -1 for a new one
 };
 
 // Throws HostError when `name` may not be written under `rules`.

@@ -75,4 +75,20 @@ bool CanWriteInto(const std::string& folder);
 // The permissions a new file or folder gets: 0666 or 0777 less the umask.
 unsigned NewFileMode(bool folder);
 
+// Who owns a file: its user and group, or -1 where the system does not say.
+struct FileOwner {
+  long user = -1, group = -1;
+};
+FileOwner OwnerOf(const std::string& path);
+
+// Gives `path` to `owner` where we may (root may; a user may give a file to
+// a group of theirs), leaving it as it is otherwise or where `owner` is
+// unknown or already ours.
+void GiveTo(const std::string& path, const FileOwner& owner);
+
+// The folder for temporary files ($TMPDIR, else /tmp; Windows' GetTempPath).
+// Throws HostError naming it, and the variable it came from, when it is not
+// a folder there: the user's to mend, as any other name of theirs.
+std::string TemporaryFolder();
+
 }  // namespace vortiga

@@ -112,6 +112,23 @@ bool IsDeviceName(const std::string&) { return false; }
 
 bool IsTerminal(int descriptor) { return isatty(descriptor) == 1; }
 
+FileOwner OwnerOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  return {long(info.st_uid), long(info.st_gid)};
+}
+
+void GiveTo(const std::string& path, const FileOwner& owner) {
+  if (owner.user < 0 || owner.group < 0) return;
+  const FileOwner now = OwnerOf(path);
+  if (now.user == owner.user && now.group == owner.group) return;
+  if (chown(path.c_str(), uid_t(owner.user), gid_t(owner.group)) == 0) return;
+  // Not ours to give away: the group, at least, where it is one of ours.
+  if (now.group != owner.group) {
+    [[maybe_unused]] const int refused = chown(path.c_str(), uid_t(-1), gid_t(owner.group));
+  }
+}
+
 bool CanWriteInto(const std::string& folder) { return access(folder.c_str(), W_OK | X_OK) == 0; }
 
 unsigned NewFileMode(bool folder) {

@@ -116,6 +116,12 @@ bool IsDeviceName(const std::string& path) {
 
 bool IsTerminal(int descriptor) { return _isatty(descriptor) != 0; }
 
+// Windows' owners are security descriptors, which a replaced file's
+// folder hands on by itself.
+FileOwner OwnerOf(const std::string&) { return {}; }
+
+void GiveTo(const std::string&, const FileOwner&) {}
+
 bool CanWriteInto(const std::string& folder) { return _access(folder.c_str(), 2) == 0; }
 
 unsigned NewFileMode(bool folder) { return folder ? 0777u : 0666u; }

@@ -25,8 +25,12 @@ std::string LowerExtension(const fs::path& path) {
 OutputPlan PlanOutput(const std::string& out, bool still) {
   const fs::path path(out);
   std::error_code ec;
-  const bool folder = out.ends_with('/') || fs::is_directory(path, ec);
   const std::string extension = LowerExtension(path);
+  // A name with a video's or a picture's extension is a file, even where a
+  // folder has that name (which CheckOutputFile then refuses); a folder of
+  // pictures is named with a '/', or by a folder that carries no such name.
+  const bool fileName = extension == ".mp4" || extension == ".mkv" || extension == ".webm" || extension == ".png";
+  const bool folder = out.ends_with('/') || (!fileName && fs::is_directory(path, ec));
   OutputPlan plan{OutputKind::Video, Container::Mp4, out};
   if (still) {
     // A device, FIFO or standard output takes the PNG whatever its name.

@@ -152,7 +152,7 @@ void StartFfmpeg(FfmpegProcess& process, const std::string& program,
                  std::function<bool(std::vector<char>&)> moreSound) {
   const bool withSound = bool(moreSound);
   process.moreSound = std::move(moreSound);
-  process.log = MakeUnnamedFile(std::filesystem::temp_directory_path().string());
+  process.log = MakeUnnamedFile(TemporaryFolder());
   if (process.log < 0)
     throw RunError("cannot make a temporary file for ffmpeg's messages: " +
                    std::string(std::strerror(errno)));

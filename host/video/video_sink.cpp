@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/video/video_sink.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -34,6 +36,15 @@ struct VideoSink final : FrameSink {
   }
 };
 
+// What an encoder can take: a damaged or a hand-made float file may hold
+// NaN, infinities or 1e30, on which ffmpeg's encoders fail (AAC: "Error
+// submitting audio frame"). Full scale, as the picture clamps them; NaN is
+// silence there as here.
+float Encodable(float sample) {
+  if (std::isnan(sample)) return 0.0f;
+  return std::clamp(sample, -1.0f, 1.0f);
+}
+
 // The pull as ffmpeg's sound input takes it: interleaved float, native order.
 std::function<bool(std::vector<char>&)> InterleavedSound(SoundPull pull) {
   struct Chunk {
@@ -45,8 +56,8 @@ std::function<bool(std::vector<char>&)> InterleavedSound(SoundPull pull) {
     out.resize(got * 2 * sizeof(float));
     auto* samples = reinterpret_cast<float*>(out.data());
     for (std::size_t i = 0; i < got; ++i) {
-      samples[2 * i] = chunk->left[i];
-      samples[2 * i + 1] = chunk->right[i];
+      samples[2 * i] = Encodable(chunk->left[i]);
+      samples[2 * i + 1] = Encodable(chunk->right[i]);
     }
     return true;
   };

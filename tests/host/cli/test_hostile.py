@@ -6,8 +6,10 @@ end promptly with its exit status and, for a refusal, one line that says
 why, leave nothing behind but what it was asked to write, and stay within
 a small, fixed amount of memory."""
 import os
+import resource
 import shutil
 import signal
+import stat
 import struct
 import subprocess
 import tempfile
@@ -26,10 +28,12 @@ MOST_MEMORY_KB = 300 * 1024  # peak resident memory of any case
 MOST_SECONDS = 60
 
 
-def run_measured(args, stdin=subprocess.DEVNULL, env=None):
-    """Runs the tool; returns its exit status, stdout, stderr and peak memory in KB."""
+def run_measured(args, stdin=subprocess.DEVNULL, env=None, file_size=None):
+    """Runs the tool, with `file_size` bytes as its largest file (ulimit -f) when
+    given; returns its exit status, stdout, stderr and peak memory in KB."""
+    limit = (lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (file_size, file_size))) if file_size else None
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen([TOOL, *args], stdout=out, stderr=err, stdin=stdin,
+        process = subprocess.Popen([TOOL, *args], stdout=out, stderr=err, stdin=stdin, preexec_fn=limit,
                                    env=None if env is None else {**os.environ, **env})
         deadline = time.monotonic() + MOST_SECONDS
         while True:
@@ -92,11 +96,11 @@ class Hostile(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir.name, name)
 
-    def check(self, args, status, words, leaves=(), stdin=subprocess.DEVNULL, env=None):
+    def check(self, args, status, words, leaves=(), stdin=subprocess.DEVNULL, env=None, file_size=None):
         """Runs the case; a refusal or failure must say why in one line, an end by
         a signal (a negative status) need not. Returns stdout."""
         try:
-            code, out, err, peak_kb = run_measured(args, stdin, env)
+            code, out, err, peak_kb = run_measured(args, stdin, env, file_size)
             self.assertEqual(code, status, err)
             self.assertLess(peak_kb, MOST_MEMORY_KB, "peak memory %d KB" % peak_kb)
             if status > 0:
@@ -130,8 +134,9 @@ class Hostile(unittest.TestCase):
              ["4294967296 words", "MiB"], []),
             (frame + ["--snapshot", self.snapshot, "--width", "16384", "--height", "16384", "--threads", "256"], 2,
              ["256 thread", "MiB"], []),
-            (frame + ["--snapshot", self.snapshot, "--width", "2147483647", "--height", "0"], 2,
-             ["2147483647 wide", "points"], []),
+            # A frame no row high draws nothing, however wide: the module returns at once.
+            (frame + ["--snapshot", self.snapshot, "--width", "2147483647", "--height", "0"], 0, [], ["out.bin"]),
+            (frame + ["--snapshot", self.snapshot, "--width", "33554432", "--height", "0"], 0, [], ["out.bin"]),
             (frame + ["--snapshot", self.snapshot, "--width", "2147483647", "--height", "1"], 2,
              ["2147483647 wide", "points"], []),
             (frame + ["--snapshot", self.snapshot, "--width", "20000000", "--height", "1"], 2,
@@ -225,6 +230,66 @@ class Hostile(unittest.TestCase):
             with self.subTest(args=args):
                 self.check(["render", *args], status, words)
 
+    def test_samples_no_encoder_takes_are_clamped(self):
+        # NaN, infinities and 1e30 in a float file: the picture treats them as
+        # the analysis core does, and the sound handed to each encoder is finite.
+        wav = os.path.join(self.fixtures.name, "non-finite.wav")
+        values = [float("nan"), float("inf"), float("-inf"), 1e30, -1e30, 0.5] * 8000
+        write_float_wav(wav, 48000, values)
+        for name in ("o.mp4", "o.mkv", "o.webm"):
+            with self.subTest(out=name):
+                self.check(["render", wav, "-o", self.path(name), "--size", "64x64", "-q"], 0, [], [name])
+
+    def test_temporary_folders_and_file_limits(self):
+        missing = {"TMPDIR": "/nonexistent/tmp"}
+        render = ["render", "-o", self.path("o.mp4"), "--size", "64x64", "-q"]
+        cases = [  # sound given, on standard input, environment, ulimit -f, exit status, words
+            ([self.song], False, missing, None, 2, ["'/nonexistent/tmp' (from $TMPDIR)"]),
+            (["-"], True, missing, None, 2, ["'/nonexistent/tmp' (from $TMPDIR)"]),
+            # A limit reached while standard input is kept is a failure while running.
+            (["-"], True, None, 100000, 1, ["standard input", "temporary file", "too large"]),
+        ]
+        for sound, piped, env, file_size, status, words in cases:
+            with self.subTest(sound=sound, env=env, file_size=file_size):
+                feeder = subprocess.Popen(["cat", self.song], stdout=subprocess.PIPE) if piped else None
+                try:
+                    self.check(render + sound, status, words, stdin=feeder.stdout if feeder else subprocess.DEVNULL,
+                               env=env, file_size=file_size)
+                finally:
+                    if feeder:
+                        feeder.stdout.close()
+                        feeder.wait()
+
+    def test_a_folder_named_as_a_video_or_picture_is_no_folder_of_pictures(self):
+        for name in ("d.mp4", "d.mkv", "d.webm", "d.png"):
+            with self.subTest(name=name):
+                os.mkdir(self.path(name))  # refused, so nothing is written into it
+                still = ["--still", "0"] if name.endswith(".png") else []
+                self.check(["render", self.song, "--duration", "0.1", "-o", self.path(name), *still], 2,
+                           ["'%s' is a folder" % self.path(name), "a file is wanted"], [name])
+
+    def test_force_keeps_the_replaced_files_mode_and_owner(self):
+        out = self.path("theirs.mp4")
+        with open(out, "wb") as f:
+            f.write(b"an older render")
+        os.chmod(out, 0o640)
+        owner = (65534, 65534) if os.geteuid() == 0 else (os.getuid(), os.getgid())  # nobody's, as root
+        os.chown(out, *owner)
+        self.check(["render", self.song, "--duration", "0.1", "--size", "64x64", "-o", out, "--force", "-q"], 0, [],
+                   ["theirs.mp4"])
+        # check() clears the folder after each case, so look again with a file kept aside.
+        with open(out, "wb") as f:
+            f.write(b"an older render")
+        os.chmod(out, 0o640)
+        os.chown(out, *owner)
+        code, _, err, _ = run_measured(["render", self.song, "--duration", "0.1", "--size", "64x64", "-o", out,
+                                        "--force", "-q"])
+        self.assertEqual(code, 0, err)
+        info = os.stat(out)
+        self.assertEqual(stat.S_IMODE(info.st_mode), 0o640)
+        self.assertEqual((info.st_uid, info.st_gid), owner)
+        self.assertGreater(info.st_size, 1000, "the render replaced it")
+
     def test_a_fifo_nobody_writes_is_left_on_ctrl_c(self):
         fifo = os.path.join(self.fixtures.name, "silent.fifo")
         os.mkfifo(fifo)
@@ -238,6 +303,15 @@ class Hostile(unittest.TestCase):
         self.assertEqual(process.returncode, 1, err)
         self.assertIn("interrupted by SIGINT", err)
         self.assertEqual(os.listdir(self.dir.name), [])
+
+
+def write_float_wav(path, rate, values):
+    """A mono 32-bit float WAV (format 3) holding `values` as they are."""
+    data = struct.pack("<%df" % len(values), *values)
+    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 3, 1, rate, rate * 4,
+                         4, 32, b"data", len(data))
+    with open(path, "wb") as f:
+        f.write(header + data)
 
 
 def loaded_end(elf):

@@ -373,25 +373,58 @@ class Refusals(RenderTest):
         self.assertEqual(os.listdir(self.dir.name), ["frames"])
         self.assertEqual(os.listdir(folder), ["mine.txt"])
 
+    def not_root(self):
+        """What runs the tool as a user the permissions bind: nothing, or as nobody
+        when we are root (root writes anywhere), as a service would be."""
+        if os.geteuid() != 0:
+            return []
+        as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+        try:
+            usable = subprocess.run([*as_nobody, TOOL, "--help"], capture_output=True).returncode == 0
+        except FileNotFoundError:
+            usable = False
+        if not usable:
+            self.skipTest("nobody cannot run the tool from this folder")
+        os.chmod(self.dir.name, 0o755)
+        return as_nobody
+
     def test_unwritable_output_folder(self):
         folder = self.path("locked")
         os.mkdir(folder, 0o555)
         self.addCleanup(os.chmod, folder, 0o700)
-        command = [TOOL, "render", self.song, "-o", os.path.join(folder, "out.mp4")]
-        if os.geteuid() == 0:  # root writes anywhere: run as the user a service would be
-            as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
-            try:
-                usable = subprocess.run([*as_nobody, TOOL, "--help"], capture_output=True).returncode == 0
-            except FileNotFoundError:
-                usable = False
-            if not usable:
-                self.skipTest("nobody cannot run the tool from this folder")
-            os.chmod(self.dir.name, 0o755)
-            command = as_nobody + command
+        command = self.not_root() + [TOOL, "render", self.song, "-o", os.path.join(folder, "out.mp4")]
         result = subprocess.run(command, capture_output=True, text=True)
         self.assertEqual(result.returncode, 2, result.stderr)
         self.assertIn("not writable", result.stderr)
         self.assertEqual(os.listdir(folder), [])
+
+    def test_a_writable_folder_in_an_unwritable_one_is_written_into(self):
+        locked = self.path("locked")
+        os.mkdir(locked, 0o755)
+        inside = os.path.join(locked, "rw")
+        os.mkdir(inside, 0o777)
+        os.chmod(locked, 0o555)
+        self.addCleanup(os.chmod, locked, 0o700)
+        prefix = self.not_root()
+        song = self.path("song.wav")  # where nobody may read it
+        shutil.copy(self.song, song)
+        os.chmod(song, 0o644)
+        cases = [  # the folder's own mode, exit status, what it holds after
+            (0o777, 0, ["frame-000000.png", "frame-000001.png", "frame-000002.png"]),
+            (0o555, 2, []),
+        ]
+        for mode, status, holds in cases:
+            with self.subTest(mode=oct(mode)):
+                os.chmod(inside, mode)
+                result = subprocess.run(prefix + [TOOL, "render", song, "--duration", "0.1", "-o", inside + "/",
+                                                  "--size", "16x16", "-q"], capture_output=True, text=True)
+                self.assertEqual(result.returncode, status, result.stderr)
+                if status:
+                    self.assertIn("output folder '%s/' is not writable" % inside, result.stderr)
+                self.assertEqual(sorted(os.listdir(inside)), holds)
+                os.chmod(inside, 0o777)
+                for name in os.listdir(inside):
+                    os.remove(os.path.join(inside, name))
 
     def test_ffmpeg_missing_or_failing(self):
         out = self.path("out.mp4")
