@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/audio/av_sound.h"
+#include "host/audio/quiet_decoders.h"
+#include "host/text.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -85,6 +87,21 @@ class AvDecoder final : public SoundDecoder {
   }
 
   std::int64_t rate() const { return rate_; }
+
+  // The length the container announces, in frames at the stream's rate; -1
+  // where it announces none, or libavformat only guessed it from the bit rate.
+  std::int64_t announcedFrames() const {
+    const AVFormatContext& format = *format_;
+    const AVStream& stream = *format.streams[stream_];
+    if (format.duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return -1;
+    if (stream.duration > 0 && stream.duration != AV_NOPTS_VALUE) {
+      return av_rescale_q(stream.duration, stream.time_base, AVRational{1, int(rate_)});
+    }
+    if (format.duration > 0 && format.duration != AV_NOPTS_VALUE) {
+      return av_rescale_q(format.duration, AVRational{1, AV_TIME_BASE}, AVRational{1, int(rate_)});
+    }
+    return -1;
+  }
   int channels() const { return channels_; }
   const std::string& codecName() const { return codecName_; }
 
@@ -178,10 +195,22 @@ class AvDecoder final : public SoundDecoder {
   std::size_t held_ = 0, used_ = 0;
 };
 
+// One rule for every decoder: a file that decodes to less than its header
+// announces is refused as truncated, as libsndfile's are. The container's
+// count is allowed what encoders add and drop at the ends (AAC's priming,
+// a last packet's padding) and a length rounded to milliseconds: a few
+// thousand frames, or half a percent of a long file.
+void CheckWhole(std::int64_t decoded, std::int64_t announced, std::int64_t rate, const std::string& name) {
+  if (announced <= 0 || decoded + std::max<std::int64_t>(8192, announced / 200) >= announced) return;
+  throw AudioError("audio file '" + name + "' is truncated or damaged: decoding stops at " +
+                   Seconds(double(decoded) / double(rate)) + " of the " + Seconds(double(announced) / double(rate)) +
+                   " it announces");
+}
+
 }  // namespace
 
 SoundSource OpenAvSound(const std::string& path, const std::string& name, std::int64_t knownFrames) {
-  av_log_set_level(AV_LOG_QUIET);  // refusals are ours to word, in one line
+  QuietDecoders();  // refusals are ours to word, in one line
   std::int64_t frames = knownFrames;
   if (frames < 0) {
     frames = 0;
@@ -189,6 +218,7 @@ SoundSource OpenAvSound(const std::string& path, const std::string& name, std::i
     CheckSoundRate(counting.rate(), name);
     std::vector<float> scratch(4096 * std::size_t(std::max(1, counting.channels())));
     for (std::size_t got; (got = counting.Read(scratch.data(), 4096)) > 0;) frames += std::int64_t(got);
+    CheckWhole(frames, counting.announcedFrames(), counting.rate(), name);
   }
   auto decoder = std::make_shared<AvDecoder>(path, name);
   SoundSource source;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/audio/sound_source.h"
+#include "host/audio/quiet_decoders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,6 +110,7 @@ namespace {
 // libavformat for the rest. Refusals keep libsndfile's words when neither
 // finds a container it knows.
 SoundSource OpenEitherDecoder(const std::string& readable, const std::string& name) {
+  QuietDecoders();
   SF_INFO info{};
   SNDFILE* file = sf_open(readable.c_str(), SFM_READ, &info);
   const std::string sndfileError = file ? "" : sf_strerror(nullptr);

@@ -65,6 +65,26 @@ class Hostile(unittest.TestCase):
         cls.song = os.path.join(fixtures, "song.wav")
         subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=440:d=1:r=768000", "-ac", "2",
                         cls.song], check=True)
+        # Sound cut short by each decoder's formats (the M4A's index at its
+        # front, as a download would have it), and an MP3 with junk inside.
+        cls.cut_sounds = []
+        for name, codec in (("aac.m4a", ["-c:a", "aac", "-movflags", "+faststart"]),
+                            ("alac.m4a", ["-c:a", "alac", "-movflags", "+faststart"]),
+                            ("flac.mkv", ["-c:a", "flac"]), ("lame.mp3", ["-c:a", "libmp3lame"])):
+            whole = os.path.join(fixtures, name)
+            subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=440:d=4", "-ac", "2", *codec, whole],
+                           check=True)
+            with open(whole, "rb") as f:
+                data = f.read()
+            cut = os.path.join(fixtures, "cut-" + name)
+            with open(cut, "wb") as f:
+                f.write(data[:len(data) * 6 // 10])
+            cls.cut_sounds.append(cut)
+            if name.endswith(".mp3"):
+                junk = os.path.join(fixtures, "junk-" + name)
+                with open(junk, "wb") as f:
+                    f.write(data[:len(data) // 2] + bytes(range(256)) * 12 + data[len(data) // 2:])
+                cls.cut_sounds.append(junk)
         # The module cut short at its middle, near its end, and with its
         # section table forgotten (so only the segments can tell).
         with open(MODULE, "rb") as f:
@@ -226,6 +246,9 @@ class Hostile(unittest.TestCase):
             ([self.song, "-o", self.path("s.png"), "--still", "9223372036854775807"], 2, ["--still", "past the last"]),
             ([self.song, "-o", self.path("o.mp4"), "--fps", "1e9"], 2, ["--fps"]),
         ]
+        # One rule for every decoder, and only the tool's own line: no decoder's notes beside it.
+        cases += [([cut, "-o", self.path("o.mp4")], 2, [cut, "truncated or damaged", "of the"])
+                  for cut in self.cut_sounds]
         for args, status, words in cases:
             with self.subTest(args=args):
                 self.check(["render", *args], status, words)
