@@ -58,6 +58,24 @@ class SndfileDecoder final : public SoundDecoder {
   std::shared_ptr<SNDFILE> file_;
 };
 
+SoundTags SndfileTags(SNDFILE* file) {
+  const auto text = [file](int which) {
+    const char* got = sf_get_string(file, which);
+    return TrimTag(got ? got : "");
+  };
+  return {text(SF_STR_TITLE), text(SF_STR_ARTIST), text(SF_STR_ALBUM)};
+}
+
+// libsndfile's names first; what it leaves out (names in chunks it does not
+// read, such as an AIFF's ID3 chunk) libavformat fills in.
+void FillMissingTags(SoundTags& tags, const std::string& readable) {
+  if (!tags.title.empty() && !tags.artist.empty() && !tags.album.empty()) return;
+  const SoundTags more = ReadAvTags(readable);
+  for (auto field : {&SoundTags::title, &SoundTags::artist, &SoundTags::album}) {
+    if ((tags.*field).empty()) tags.*field = more.*field;
+  }
+}
+
 struct Refused {
   SoundSource source;
   std::string error;  // empty when libsndfile took the file
@@ -97,6 +115,7 @@ SoundSource AdoptSoundFile(SNDFILE* file, const SF_INFO& info, const std::string
   source.frames = info.frames;
   source.channels = info.channels;
   source.estimatedLength = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+  source.tags = SndfileTags(file);
   CheckSoundSource(source);
   if (DataChunkCutShort(file)) {
     throw AudioError("audio file '" + name + "' is truncated: it holds less audio than its header announces");
@@ -117,12 +136,14 @@ SoundSource OpenEitherDecoder(const std::string& readable, const std::string& na
   if (file != nullptr && !StreamedWav(file)) {
     SoundSource source = AdoptSoundFile(file, info, name);
     source.readable = readable;
+    FillMissingTags(source.tags, readable);
     return source;
   }
   if (file != nullptr) sf_close(file);
   try {
     SoundSource source = OpenAvSound(readable, name);
     source.readable = readable;
+    source.tags = ReadAvTags(readable);
     return source;
   } catch (const UnknownContainer&) {
     throw AudioError("cannot read audio file '" + name + "': " + sndfileError);
@@ -181,6 +202,7 @@ SoundSource ReopenSoundSource(const SoundSource& source) {
   }
   again.readable = source.readable;
   again.keep = source.keep;
+  again.tags = source.tags;
   return again;
 }
 

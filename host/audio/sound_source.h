@@ -9,6 +9,8 @@
 // once into an unlinked temporary file, so it is decoded like any other file
 // and its length is known before the first frame.
 //
+// The file's title, artist and album come with it (sound_tags.h).
+//
 // Mono is fed to both channels, more than two channels give their first two.
 // Nothing is loaded whole: each read decodes only the frames asked for, so a
 // two-hour file costs no more memory than a two-second one.
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "host/audio/sound_decoder.h"
+#include "host/audio/sound_tags.h"
 
 namespace vortiga {
 
@@ -37,6 +40,7 @@ struct SoundSource {
   std::int64_t position = 0;  // the next frame a read returns
   std::string decoderName;    // "libsndfile", or "libavcodec" and the codec
   std::string readable;       // the path the decoder opened; empty for bytes in memory
+  SoundTags tags;
   std::shared_ptr<SoundDecoder> decoder;
   std::shared_ptr<void> keep;      // what the decoder reads from (a spooled pipe); outlives it
   std::vector<float> interleaved;  // scratch for one read

@@ -224,12 +224,14 @@ void FilePlayer::Act(LiveAction action) {
   }
 }
 
-std::string FilePlayer::Title() const { return source_ ? "Vortiga: " + BaseName(files_[index_]) : "Vortiga"; }
+std::string FilePlayer::Shown() const { return TagLine(source_->tags, BaseName(files_[index_])); }
+
+std::string FilePlayer::Title() const { return source_ ? "Vortiga: " + Shown() : "Vortiga"; }
 
 std::string FilePlayer::Status() {
   if (!source_) return "";
   const std::int64_t rate = source_->rate;
-  std::string status = BaseName(files_[index_]);
+  std::string status = Shown();
   if (files_.size() > 1) {
     status = std::to_string(index_ + 1) + "/" + std::to_string(files_.size()) + "  " + status;
   }

@@ -62,6 +62,8 @@ class FilePlayer final : public LiveFeed {
   // server; false when the file failed and was skipped.
   bool DecodeChunk(bool heard);
   std::int64_t HeardSample();
+  // The file as the title and status line name it: "Artist – Title" when tagged.
+  std::string Shown() const;
 
   std::vector<std::string> files_;
   double offsetMs_;

@@ -8,6 +8,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import time
 import unittest
 
@@ -54,6 +55,29 @@ class Keys(LiveCase):
         window.key("p")
         wait_for(lambda: window.frames()[-1][1] == 0, 10, "frames of the first file again")
         self.assertIn("01 a.wav", window.name())
+
+    def test_the_title_names_a_tagged_file_by_artist_and_title(self):
+        folder = os.path.join(self.work, "tagged")
+        os.makedirs(folder, exist_ok=True)
+        cases = (  # file, its tags, what the title names
+            ("01 both.flac", ("title=Night Drive", "artist=The Tones"), "The Tones \u2013 Night Drive"),
+            ("02 title.m4a", ("title=Only A Title",), "Only A Title"),
+            ("03 artist.ogg", ("artist=Nobody Named It",), "03 artist.ogg"),
+            ("04 bare.wav", (), "04 bare.wav"),
+        )
+        for name, tags, _ in cases:
+            args = ["ffmpeg", "-v", "error", "-nostdin", "-y", "-i", self.song, "-t", "4"]
+            for tag in tags:
+                args += ["-metadata", tag]
+            subprocess.run(args + [os.path.join(folder, name)], check=True)
+        window = self.play(folder, "--size", "64x48")
+        for index, (name, _, shown) in enumerate(cases):
+            with self.subTest(file=name):
+                if index:
+                    window.key("n")
+                wait_for(lambda: window.frames() and window.frames()[-1][1] == index, 10, "frames of %s" % name)
+                wait_for(lambda: window.name() == "Vortiga: " + shown, 5,
+                         "the title %r (it is %r)" % (shown, window.name()))
 
     def test_b_cycles_the_background(self):
         window = self.play(self.song, "--size", "160x120", "--background", "clear")
