@@ -12,21 +12,42 @@ JOBS ?= $(shell nproc)
 SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-.PHONY: all deps build web serve demo test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
+.PHONY: all deps build web serve demo demo-build test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
 	bench fuzz clean install uninstall install-obs uninstall-obs deb install-kodi uninstall-kodi
 
 all: build
 
+# What install-deps brings: the demo's packages for make demo, all for the rest.
+DEPS_SET ?= test
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(DEPS_SET)
+
+# The native tree's optional parts (cmake/parts.cmake): make build builds each
+# one whose packages are installed, make test needs every one (the configure
+# stops when one cannot be built), make demo builds none of them.
+PARTS := TESTS BENCH GSTREAMER OBS KODI
+PARTS_ON := $(PARTS:%=-DVORTIGA_BUILD_%=ON)
+NATIVE_PARTS ?= $(PARTS_ON) -DVORTIGA_REQUIRE_PARTS=OFF
+NATIVE_CONFIG = -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WIN32_DIR=$(abspath $(WIN32))
+WIN32_CONFIG = -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
 
 # KissFFT's source comes from Debian's source package, for every build alike.
 build: deps
 	@scripts/fetch-kissfft
-	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WIN32_DIR=$(CURDIR)/$(WIN32)
+	cmake -S . -B $(NATIVE) $(NATIVE_CONFIG) $(NATIVE_PARTS)
 	cmake --build $(NATIVE) -j $(JOBS)
-	cmake -S . -B $(WIN32) -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-i686.cmake
+	cmake -S . -B $(WIN32) $(WIN32_CONFIG)
 	cmake --build $(WIN32) -j $(JOBS)
+
+# Only what scripts/demo runs, on the demo's packages alone: the tool and the
+# module natively, and the 32-bit tool and DLL; no host plug-in, test or benchmark.
+demo-build: DEPS_SET = demo
+demo-build: deps
+	@scripts/fetch-kissfft
+	cmake -S . -B $(NATIVE) -DCMAKE_BUILD_TYPE=Release $(PARTS:%=-DVORTIGA_BUILD_%=OFF)
+	cmake --build $(NATIVE) -j $(JOBS) --target vortiga Vortiga
+	cmake -S . -B $(WIN32) $(WIN32_CONFIG)
+	cmake --build $(WIN32) -j $(JOBS) --target vortiga Vortiga
 
 # The page: the module, the analysis core and the frame pipeline compiled
 # with Debian's emscripten into build/web, beside the page's own files.
@@ -43,14 +64,16 @@ web: deps
 serve: web
 	python3 -m http.server -d $(WEB) $(PORT)
 
-demo: build
+demo: demo-build
 	@scripts/demo
 
 # The native suite, then the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build/asan), the concurrent frames under
 # ThreadSanitizer (build/tsan), and a bounded libFuzzer run (build/fuzz).
 # The three extra trees build side by side. The native suite runs the page
-# (make web) in both browsers too.
+# (make web) in both browsers too. Every part of the native tree is built,
+# each host with its tests: a missing package stops the configure, no host is skipped.
+test: NATIVE_PARTS = $(PARTS_ON) -DVORTIGA_REQUIRE_PARTS=ON
 test: build web
 	@$(MAKE) --no-print-directory -j 3 sanitizer-trees
 	ctest --test-dir $(NATIVE) --output-on-failure -j $(JOBS)
@@ -62,13 +85,13 @@ sanitizer-trees: asan-tree tsan-tree fuzz-tree
 
 asan-tree: deps
 	@scripts/fetch-kissfft
-	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=address,undefined -DVORTIGA_BUILD_BENCH=OFF
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=address,undefined -DVORTIGA_BUILD_TESTS=ON -DVORTIGA_BUILD_BENCH=OFF -DVORTIGA_REQUIRE_PARTS=ON
 	MAKEFLAGS= cmake --build $(ASAN) -j $(JOBS)
 
 # Only what the concurrent tests run: the module, the tool and the test.
 tsan-tree: deps
 	@scripts/fetch-kissfft
-	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=thread -DVORTIGA_BUILD_BENCH=OFF
+	cmake -S . -B $(TSAN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORTIGA_SANITIZE=thread -DVORTIGA_BUILD_TESTS=ON -DVORTIGA_BUILD_BENCH=OFF -DVORTIGA_REQUIRE_PARTS=ON
 	MAKEFLAGS= cmake --build $(TSAN) -j $(JOBS) --target Vortiga vortiga vortiga_concurrency_tests
 
 # Native timings against both yardsticks, then the same frames in the DLL under Wine;
@@ -148,7 +171,7 @@ endef
 
 fuzz-tree: deps
 	@scripts/fetch-kissfft
-	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_BENCH=OFF
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DVORTIGA_LIBFUZZER=ON -DVORTIGA_BUILD_TESTS=ON -DVORTIGA_BUILD_BENCH=OFF -DVORTIGA_REQUIRE_PARTS=ON
 	MAKEFLAGS= cmake --build $(FUZZ) -j $(JOBS) --target frame_fuzzer host_input_fuzzer
 
 fuzz-frame:
