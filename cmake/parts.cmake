@@ -8,7 +8,11 @@
 # build) a part that is ON and cannot be built stops the configure, naming
 # what is missing, so no test run and no package goes without one unnoticed.
 #
-#   vortiga_part(<PART> "<what it is>" [PKG <pkg-config module>...] [PACKAGE <CMake package>...])
+#   vortiga_part(<PART> "<what it is>" [PKG <pkg-config module>...] [PACKAGE <CMake package>...]
+#                [HEADER <header>...])
+#
+# HEADER is for an SDK whose CMake package may be loaded only once (Kodi's
+# defines targets as it loads), which the part's own folder then loads.
 #
 # sets VORTIGA_WITH_<PART> (ON or OFF) in the caller's scope.
 include_guard(GLOBAL)
@@ -16,7 +20,7 @@ option(VORTIGA_REQUIRE_PARTS "Stop the configure when a part that is ON lacks wh
 find_package(PkgConfig QUIET)
 
 function(vortiga_part part what)
-  cmake_parse_arguments(PART "" "" "PKG;PACKAGE" ${ARGN})
+  cmake_parse_arguments(PART "" "" "PKG;PACKAGE;HEADER" ${ARGN})
   option(VORTIGA_BUILD_${part} "Build ${what}" ON)
   set(VORTIGA_WITH_${part} OFF PARENT_SCOPE)
   if(NOT VORTIGA_BUILD_${part})
@@ -38,6 +42,13 @@ function(vortiga_part part what)
     find_package(${package} QUIET)
     if(NOT ${package}_FOUND)
       list(APPEND missing "${package} (CMake package)")
+    endif()
+  endforeach()
+  foreach(header ${PART_HEADER})
+    string(MAKE_C_IDENTIFIER "VORTIGA_PROBE_${header}" found)
+    find_path(${found} NAMES ${header})
+    if(NOT ${found})
+      list(APPEND missing "${header} (header)")
     endif()
   endforeach()
   if(missing)

@@ -24,6 +24,7 @@ TEST_ONLY = {
     "GStreamer": ["libgstreamer1.0-dev", "gstreamer1.0-tools", "gstreamer1.0-plugins-good",
                   "gstreamer1.0-plugins-bad", "gstreamer1.0-plugins-ugly", "gstreamer1.0-libav"],
     "OBS Studio": ["libobs-dev", "obs-studio"],
+    "Kodi": ["kodi-addons-dev", "kodi"],
     "the test machine's servers": ["xvfb", "pulseaudio", "pipewire-pulse"],
     "packaging": ["debhelper", "lintian"],
 }
