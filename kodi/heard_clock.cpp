@@ -3,11 +3,14 @@
 
 #include <algorithm>
 
+#include "core/snapshot_maker.h"
+
 namespace vortiga {
 
 HeardClock MakeHeardClock(std::int64_t rate) {
   HeardClock clock;
   clock.rate = rate;
+  clock.behind = LookAheadSamples(rate) + SamplesIn(kLateUs, rate);
   return clock;
 }
 
@@ -22,7 +25,7 @@ std::optional<std::int64_t> FrameFirstAt(HeardClock& clock, std::int64_t nowNs, 
   const bool moving = since < kStallNs;
   const std::int64_t reading = *clock.first + SamplesIn(since / 1000, clock.rate);
   const std::int64_t heard = SmoothHeard(clock.smoother, reading, nowNs, moving, clock.rate);
-  const std::int64_t first = std::max<std::int64_t>(0, std::min(heard, newest));
+  const std::int64_t first = std::max<std::int64_t>(0, std::min(heard - clock.behind, newest));
   return NotBefore(clock.monotonic, first);
 }
 

@@ -12,7 +12,8 @@
 // - AudioData (Kodi's audio thread): the buffer's interleaved samples go to
 //   the analysis core, and its arrival sets the clock (heard_clock.h).
 // - Render (Kodi's render thread, once a displayed frame): the frame for the
-//   sample heard now, when it differs from the one shown; the background
+//   sound heard now (its window ending there, heard_clock.h), when it
+//   differs from the one shown; the background
 //   step, the module's DrawFrame, the texture; then the texture on the
 //   screen, its aspect kept (frame_quad.h).
 // - Stop: the GL objects go; the module stays loaded until the add-on does.

@@ -52,22 +52,28 @@ void Play(const char* what, const std::vector<Step>& steps) {
   }
 }
 
-TEST(KodiHeardClock, FramesFollowTheSampleHeard) {
-  const std::int64_t ahead = LookAheadSamples(kRate);
-  ASSERT_EQ(ahead, 1152);
+// A frame's window reaches 1152 samples past its first at 44.1 kHz, and
+// 10 ms (441 samples) more are left for a buffer handed over late.
+constexpr std::int64_t kBehind = 1152 + 441;
+
+TEST(KodiHeardClock, FramesShowSoundAlreadyHeard) {
+  ASSERT_EQ(MakeHeardClock(kRate).behind, kBehind);
   Play("nothing before the first buffer", {{0, -1, 0, std::nullopt}, {5, -1, 0, std::nullopt}});
   Play("the first buffer's first sample is heard as it comes, and the time since counts",
        {{1000, 0, 0, {}},
         {1000, -1, kBuffer, 0},
-        {1010, -1, kBuffer, 441},
-        {1050, -1, kBuffer, 2205}});
-  Play("the frame waits for the samples it needs from its first on",
-       {{0, 0, 0, {}}, {80, -1, kBuffer, kBuffer - ahead}, {99, -1, kBuffer, kBuffer - ahead}});
+        {1050, -1, kBuffer, 2205 - kBehind},
+        {1090, -1, kBuffer, 3969 - kBehind}});
+  Play("frames run on through a whole buffer, each one's window ending before the sound heard",
+       {{0, 0, 0, {}}, {100, -1, kBuffer, 4410 - kBehind}, {100, kBuffer, 0, {}},
+        {110, -1, 2 * kBuffer, 4851 - kBehind}});
+  Play("no further than the samples held allow",
+       {{0, 0, 0, {}}, {80, -1, 2000, 2000 - 1152}, {90, -1, 2000, 2000 - 1152}});
   Play("no sample held a frame could start on is frame 0, which waits",
-       {{0, 0, 0, {}}, {0, -1, 500, 0}});
-  Play("a stall (paused, or the end) stands at the held samples' end",
-       {{0, 0, 0, {}}, {50, -1, kBuffer, 2205}, {400, -1, kBuffer, kBuffer - ahead},
-        {2000, -1, kBuffer, kBuffer - ahead}});
+       {{0, 0, 0, {}}, {0, -1, 500, 0}, {60, -1, 500, 0}});
+  Play("a stall (paused, or the end) stands at the newest frame the held samples make",
+       {{0, 0, 0, {}}, {50, -1, kBuffer, 2205 - kBehind}, {400, -1, kBuffer, kBuffer - 1152},
+        {2000, -1, kBuffer, kBuffer - 1152}});
 }
 
 TEST(KodiHeardClock, ArrivalsLateOrEarlyAreSmoothedAndNeverStepBack) {
@@ -76,20 +82,20 @@ TEST(KodiHeardClock, ArrivalsLateOrEarlyAreSmoothedAndNeverStepBack) {
   // 4410 + 485: an eighth of the difference is taken.
   const std::int64_t predicted = 4410 + 485, reading = 4410 + 132;
   Play("late", {{0, 0, 0, {}},
-                {100, -1, 2 * kBuffer, 4410},
+                {100, -1, 2 * kBuffer, 4410 - kBehind},
                 {108, kBuffer, 0, {}},
-                {111, -1, 2 * kBuffer, predicted + (reading - predicted) / 8}});
+                {111, -1, 2 * kBuffer, predicted + (reading - predicted) / 8 - kBehind}});
   // Early: the next buffer ahead of the estimate pulls it on by an eighth.
   Play("early", {{0, 0, 0, {}},
-                 {90, -1, 2 * kBuffer, 3969},
+                 {90, -1, 2 * kBuffer, 3969 - kBehind},
                  {95, kBuffer, 0, {}},
-                 {95, -1, 2 * kBuffer, 4189 + (4410 - 4189) / 8}});
+                 {95, -1, 2 * kBuffer, 4189 + (4410 - 4189) / 8 - kBehind}});
   // A buffer that starts far from the estimate (a seek, a new stream) is taken as it is.
   Play("a jump ahead is taken at once",
-       {{0, 0, 0, {}}, {10, -1, kBuffer, 441}, {20, 441000, 0, {}}, {20, -1, 441000 + kBuffer, 441000}});
+       {{0, 0, 0, {}}, {10, -1, kBuffer, 0}, {20, 441000, 0, {}}, {20, -1, 441000 + kBuffer, 441000 - kBehind}});
   Play("a jump back shows the same sound until the new stream passes it",
-       {{0, 400000, 0, {}}, {10, -1, 400000 + kBuffer, 400441}, {20, 0, 0, {}},
-        {20, -1, 400000 + kBuffer, 400441}, {30, -1, kBuffer, 400441}});
+       {{0, 400000, 0, {}}, {10, -1, 400000 + kBuffer, 400441 - kBehind}, {20, 0, 0, {}},
+        {20, -1, 400000 + kBuffer, 400441 - kBehind}, {30, -1, kBuffer, 400441 - kBehind}});
 }
 
 }  // namespace

@@ -131,6 +131,11 @@ class KodiAddonTest(unittest.TestCase):
 
         firsts = [first for _, first, _, _, _ in dump.frames]
         self.assertEqual(firsts, sorted(set(firsts)), "frames step back or repeat")
+        # The picture moves on at (nearly) every frame Kodi draws, not standing
+        # still for the end of each of Kodi's buffers and then leaping.
+        renders = dump.last.work[-1][1] - dump.last.work[0][1] + 1
+        self.assertGreater(len(dump.frames), 0.9 * renders,
+                           "%d frames for %d of Kodi's Render calls" % (len(dump.frames), renders))
         self.assertEqual({(w, h) for _, _, w, h, _ in dump.frames}, {(320, 180)})
         # Frames whose window reaches before the add-on's first sample saw
         # silence there, where the render sees the file: those are left out
