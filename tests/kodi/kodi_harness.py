@@ -8,6 +8,7 @@ settings written as Kodi keeps them. The add-on's dump (kodi/frame_dump.h)
 is the window into what it drew."""
 import glob
 import json
+import math
 import os
 import shutil
 import signal
@@ -266,6 +267,53 @@ def wav_samples(path):
     samples = array.array("h")
     samples.frombytes(data)
     return samples
+
+
+def render_snapshot(work, audio, rate, first):
+    """`vortiga render`'s snapshot of the frame whose waveform starts at sample `first`: its path."""
+    snapshot = os.path.join(work, "snapshot-%d.bin" % first)
+    still = os.path.join(work, "still-%d.png" % first)
+    subprocess.run([TOOL, "render", audio, "--start", "%.17g" % (first / rate), "--still", "0", "--background",
+                    "clear", "--size", "2x2", "--snapshot-out", snapshot, "-o", still, "-q", "--force"],
+                   check=True, capture_output=True)
+    os.remove(still)
+    return snapshot
+
+
+def draw_over(work, snapshot, width, height, buffer):
+    """`vortiga frame`: the module's frame for `snapshot` drawn over `buffer` (bytes), as bytes."""
+    before, out = os.path.join(work, "before.bin"), os.path.join(work, "after.bin")
+    with open(before, "wb") as f:
+        f.write(buffer)
+    subprocess.run([TOOL, "frame", "--snapshot", snapshot, "--width", str(width), "--height", str(height),
+                    "--in", before, "--out", out, "--force"], check=True, capture_output=True)
+    with open(out, "rb") as f:
+        return f.read()
+
+
+def fade_factor(fps):
+    """The fade's factor in 256ths a frame, as core/background.cpp takes it: half the light every 50 ms."""
+    return int(math.floor(256 * 0.5 ** (1 / (0.05 * fps)) + 0.5))
+
+
+def faded(buffer, factor):
+    """core/background.cpp's fade of 0x00RRGGBB words, little-endian."""
+    import array
+    words = array.array("I")
+    words.frombytes(buffer)
+    for i, p in enumerate(words):
+        words[i] = ((p & 0xFF00FF) * factor >> 8) & 0xFF00FF | ((p & 0x00FF00) * factor >> 8) & 0x00FF00
+    return words.tobytes()
+
+
+def write_wav_samples(path, rate, samples):
+    """A stereo 16-bit WAV of interleaved samples (an array of 'h')."""
+    import wave
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(samples.tobytes())
 
 
 def render_frame(work, audio, rate, first, width, height):

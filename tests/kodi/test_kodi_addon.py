@@ -148,6 +148,29 @@ class KodiAddonTest(unittest.TestCase):
             self.assertEqual("%08x" % kh.digest(data), "%08x" % crc,
                              "frame %d (sample %d) differs from the render's" % (frame, first))
 
+    def test_faded_frames_are_the_renders_one_over_another(self):
+        # The default background: each frame is drawn over the last one faded,
+        # so the whole run from the visualization's start is replayed, from the
+        # add-on's own first sample on (silence before it, as the add-on had).
+        width, height, count = 160, 90, 30
+        self.play(width=width, height=height)
+        self.wait_frames(count)
+        dump = self.dump()
+        session = dump.last
+        self.assertEqual([f[0] for f in session.frames[:count]], list(range(count)))
+        offset = self.offset_of(session.audio)
+        cut = os.path.join(self.work, "from-the-add-ons-start.wav")
+        kh.write_wav_samples(cut, RATE, self.samples[2 * offset:])
+        factor = kh.fade_factor(60)
+        self.assertEqual(factor, 203)
+        buffer = bytes(4 * width * height)
+        for frame, first, w, h, crc in session.frames[:count]:
+            self.assertEqual((w, h), (width, height))
+            buffer = kh.draw_over(self.work, kh.render_snapshot(self.work, cut, RATE, first), width, height,
+                                  kh.faded(buffer, factor))
+            self.assertEqual("%08x" % kh.digest(buffer), "%08x" % crc,
+                             "faded frame %d (sample %d) differs from the replay's" % (frame, first))
+
     def test_a_module_that_does_not_load_is_a_line_in_kodis_log(self):
         missing = os.path.join(self.work, "no-such", "Vortiga.so")
         self.play(module=missing)
