@@ -143,7 +143,7 @@ void PrintSummary(const RenderOptions& options, FrameRate fps, const OutputPlan&
   std::fprintf(onStdout ? stderr : stdout,
                "rendered %s at %s fps, %dx%d, background %s, to '%s' in %.1f s (%.0f frames/s drawn)\n",
                what.c_str(), FrameRateText(fps).c_str(), int(size.width), int(size.height),
-               options.background.c_str(), plan.path.c_str(), seconds,
+               options.background.c_str(), Printable(plan.path).c_str(), seconds,
                seconds > 0 ? double(last + 1) / seconds : 0.0);
 }
 

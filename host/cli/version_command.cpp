@@ -14,6 +14,7 @@
 #include "host/cli/commands.h"
 #include "host/io/pe_version.h"
 #include "host/platform/module_loader.h"
+#include "host/text.h"
 
 namespace vortiga {
 
@@ -29,18 +30,19 @@ std::string VersionBlockFile(const std::string& module) {
 }  // namespace
 
 std::string VersionText(const std::string& module) {
-  std::string text = "vortiga " VORTIGA_VERSION "\nmodule: " + module + "\n";
+  // The names are the user's and the module's to choose: shown escaped.
+  std::string text = "vortiga " VORTIGA_VERSION "\nmodule: " + Printable(module) + "\n";
   try {
     const LoadedModule loaded = LoadModule(module);
-    text += std::string("displayName: ") + loaded.queryModule()->displayName + "\n";
+    text += "displayName: " + Printable(loaded.queryModule()->displayName) + "\n";
   } catch (const std::exception& e) {
-    text += std::string("displayName: unknown: ") + e.what() + "\n";
+    text += "displayName: unknown: " + Printable(e.what()) + "\n";
   }
   const std::string block = VersionBlockFile(module);
   if (const auto version = FileVersionOf(block)) {
-    text += "fileVersion: " + *version + " (" + block + ")";
+    text += "fileVersion: " + Printable(*version) + " (" + Printable(block) + ")";
   } else {
-    text += "fileVersion: unknown: no version block in " + block;
+    text += "fileVersion: unknown: no version block in " + Printable(block);
   }
   return text;
 }

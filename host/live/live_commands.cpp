@@ -21,6 +21,7 @@
 #include "host/live/source_listener.h"
 #include "host/platform/interrupt.h"
 #include "host/platform/module_loader.h"
+#include "host/text.h"
 
 namespace vortiga {
 
@@ -34,7 +35,7 @@ LoopOptions LoopFor(const LiveOptions& options) {
   return {options.size, options.background, options.fps, !options.quiet, options.stats};
 }
 
-void SayLineOnStderr(const std::string& line) { std::fprintf(stderr, "vortiga: %s\n", line.c_str()); }
+void SayLineOnStderr(const std::string& line) { std::fprintf(stderr, "vortiga: %s\n", Printable(line).c_str()); }
 
 // The settings of the last run, under the options given.
 LiveSettings Recall(const std::filesystem::path& path, LiveOptions& options) {

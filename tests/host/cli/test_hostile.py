@@ -232,6 +232,12 @@ class Hostile(unittest.TestCase):
         self.assertEqual(code, 2, err)
         self.assertEqual(len(err.splitlines()), 1, err)
         self.assertIn("two\\nlines\\x1B[2J.so", err)
+        # The summary names the output, a refusal the input: each on its one line.
+        out = self.check(["render", self.song, "--duration", "0.1", "--size", "64x64", "-o",
+                          self.path("two\nlines.mp4")], 0, [], ["two\nlines.mp4"])
+        self.assertEqual(len(out.splitlines()), 1, out)
+        self.assertIn("two\\nlines.mp4", out)
+        self.check(["render", self.path("no\x1b[2Jsuch.wav"), "-o", self.path("o.mp4")], 2, ["no\\x1B[2Jsuch.wav"])
 
     def test_sound_and_times(self):
         out = self.path("out.mkv")
