@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/audio/quiet_decoders.h"
 
-#include <dlfcn.h>
 #include <mpg123.h>
 
 extern "C" {
 #include <libavutil/log.h>
 }
+
+#include "host/platform/symbols.h"
 
 namespace vortiga {
 
@@ -21,8 +22,8 @@ void QuietDecoders() { av_log_set_level(AV_LOG_QUIET); }
 extern "C" __attribute__((visibility("default"))) mpg123_handle* mpg123_new(const char* decoder, int* error) {
   using New = mpg123_handle* (*)(const char*, int*);
   using Param = int (*)(mpg123_handle*, mpg123_parms, long, double);
-  static const auto realNew = reinterpret_cast<New>(dlsym(RTLD_NEXT, "mpg123_new"));
-  static const auto param = reinterpret_cast<Param>(dlsym(RTLD_NEXT, "mpg123_param2"));
+  static const auto realNew = reinterpret_cast<New>(vortiga::NextDefinition("mpg123_new"));
+  static const auto param = reinterpret_cast<Param>(vortiga::NextDefinition("mpg123_param2"));
   if (realNew == nullptr) {
     if (error != nullptr) *error = MPG123_ERR;
     return nullptr;

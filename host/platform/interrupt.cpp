@@ -67,6 +67,11 @@ void RemoveTemporariesNow() {
   }
 }
 
+void EndNow(const char* line) {
+  RemoveTemporariesNow();
+  ExitNow(line);
+}
+
 void CatchSignals() {
   InstallEndingHandler(Handle);
   InstallFaultHandler(HandleFault);

@@ -63,6 +63,11 @@ int RemoveOnSignal(const std::string& path, bool folder);
 // Kills the children and removes the temporaries now, and forgets them:
 // safe in a signal handler and an exit handler.
 void RemoveTemporariesNow();
+
+// RemoveTemporariesNow, then `line` on stderr and the end with status 1, at
+// once: for a library's callback that must not return (Xlib's, for a
+// display that went away).
+[[noreturn]] void EndNow(const char* line);
 int KillOnSignal(int processId);  // the child and its process group
 void ForgetRemoval(int ticket);
 void ForgetChild(int ticket);

@@ -54,7 +54,11 @@ class PulsePlayback {
   void SetVolume(int percent);
   // Plays out what was written; Drained() turns true once it has been heard.
   void Drain();
-  bool Drained() const { return drained_; }
+  // Under the lock: the server's thread sets it, in DrainDone.
+  bool Drained() const {
+    PulseLock lock(stream_.Connection());
+    return drained_;
+  }
 
   // Throws RunError when the server or the stream went away.
   void ThrowIfFailed() { stream_.ThrowIfFailed(); }

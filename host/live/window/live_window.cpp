@@ -6,6 +6,8 @@
 
 #include "host/host_error.h"
 #include "host/live/window/overlay.h"
+#include "host/platform/interrupt.h"
+#include "host/platform/symbols.h"
 
 namespace vortiga {
 
@@ -54,6 +56,19 @@ LiveAction ActionFor(const SDL_Keysym& key) {
   }
 }
 
+// Xlib's own answer to a display that went away is a paragraph on stderr
+// and exit(1) from inside whatever call noticed. Ours is the one line the
+// sound server's end gets, and the same status; the handler must not return.
+int DisplayWentAway(void*) { EndNow("vortiga: the display went away\n"); }
+
+void TellWhenTheDisplayGoesAway() {
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(LoadedRoutine("libX11.so.6", "XSetIOErrorHandler"))) {
+    set(DisplayWentAway);
+  }
+}
+
 }  // namespace
 
 LiveWindow::LiveWindow(const WindowOptions& options) {
@@ -71,6 +86,7 @@ LiveWindow::LiveWindow(const WindowOptions& options) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw RunError("cannot open a window: there is no display" + NamedDisplay());
   }
+  if (driver == "x11") TellWhenTheDisplayGoesAway();
   int display = 0;
   if (options.display) {
     const int displays = SDL_GetNumVideoDisplays();

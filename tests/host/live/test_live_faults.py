@@ -1,15 +1,15 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """Bad input and faults, each told in one line: a file's own error exactly as
 `render` gives it (status 2), a bad file in a play list skipped and the rest
-played, no display, no sound server (status 1), and the sound server killed
-mid-play (status 1 within a second, no hang)."""
+played, no display, no sound server (status 1), and the sound server or the
+X server killed mid-play (status 1 within a second, no hang)."""
 import os
 import signal
 import subprocess
 import time
 import unittest
 
-from live_harness import TOOL, LiveCase, Window, music, write_wav
+from live_harness import TOOL, LiveCase, Servers, Window, music, write_wav
 
 
 class Faults(LiveCase):
@@ -96,6 +96,25 @@ class Faults(LiveCase):
                     self.assertOneLine(window.stderr(), "sound server")
                 finally:
                     self.servers.start_pulse()
+
+
+    def test_the_display_killed_mid_play(self):
+        # An X server of its own for each, since this one does not come back.
+        for command in (["play", self.song], ["listen"]):
+            with self.subTest(command=command[0]):
+                servers, window = Servers(self.screen), None
+                try:
+                    window = Window(servers, *command, "--size", "64x48", "-q").find()
+                    window.wait_frames(10)
+                    servers.xvfb.kill()
+                    killed = time.monotonic()
+                    self.assertEqual(window.wait(5), 1)
+                    self.assertLess(time.monotonic() - killed, 1.0)
+                    self.assertOneLine(window.stderr(), "the display went away")
+                finally:
+                    if window:
+                        window.stop()
+                    servers.stop()
 
 
 if __name__ == "__main__":
