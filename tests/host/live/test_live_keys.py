@@ -200,6 +200,29 @@ class Keys(LiveCase):
                     self.assertGreater(window.frames()[-1][2], window.frames()[count - 1][2],
                                        "the last file went on playing where it was")
 
+    def test_a_large_folder_of_tiny_and_damaged_files_skipped_through_fast(self):
+        # Each file ends as it starts, so the player moves on by itself while
+        # the keys move it too: every start and stop of the sound meets the next.
+        folder = os.path.join(self.work, "tiny")
+        os.makedirs(folder, exist_ok=True)
+        one_sample = None
+        for i in range(2000):
+            path = os.path.join(folder, "%04d.wav" % i)
+            if one_sample is None:
+                write_wav(path, self.rate, 1.5 / self.rate, lambda i: (0.5, -0.5))
+                with open(path, "rb") as f:
+                    one_sample = f.read()
+            with open(path, "wb") as f:
+                f.write(one_sample[:44 - i % 3 * 20] if i % 100 == 7 else one_sample)  # now and then cut short
+        for attempt in range(3):
+            with self.subTest(attempt=attempt):
+                window = self.play(folder, "--size", "64x48")
+                self.servers.run("xdotool", "windowfocus", "--sync", window.id)
+                self.servers.run("xdotool", "key", "--delay", "5", *["n"] * 30)
+                self.assertIsNone(window.process.poll(), window.stderr())
+                self.servers.run("xdotool", "key", "q")
+                self.assertEqual(window.wait(30), 0, window.stderr())
+
     def test_loop_plays_the_list_again(self):
         short = os.path.join(self.work, "short-loop.wav")
         write_wav(short, 22050, 0.6, music(22050))
