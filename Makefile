@@ -55,6 +55,9 @@ demo-build: deps
 EMSCRIPTEN_ENV := NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 WEB_SIMD ?= -msimd128
 PORT ?= 8000
+# This machine only, unless asked (HOST=0.0.0.0): the page runs only on
+# localhost or https anyway, as browsers give sound worklets to secure pages alone.
+HOST ?= 127.0.0.1
 web: deps
 	@scripts/fetch-kissfft
 	$(EMSCRIPTEN_ENV) emcmake cmake -S . -B $(WEB_TREE) -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WEB_OUT=$(CURDIR)/$(WEB) \
@@ -62,7 +65,8 @@ web: deps
 	$(EMSCRIPTEN_ENV) cmake --build $(WEB_TREE) -j $(JOBS)
 
 serve: web
-	python3 -m http.server -d $(WEB) $(PORT)
+	@echo "The page is at http://localhost:$(PORT)/ (Ctrl-C stops the server)"
+	python3 -m http.server -d $(WEB) --bind $(HOST) $(PORT)
 
 demo: demo-build
 	@scripts/demo

@@ -49,6 +49,8 @@ class FilePlayer final : public LiveFeed {
   int ExitStatus() const override;
   std::string Title() const override;
   std::string Status() override;
+  // The file playing, or none once the list is over.
+  const SoundSource* Playing() const { return source_ ? &*source_ : nullptr; }
   // The volume the keys set (or it began with), else none.
   std::optional<int> Volume() const { return volume_; }
 

@@ -115,7 +115,7 @@ int ListenTo(const std::optional<std::string>& source, const LiveOptions& given)
   LiveWindow window(WindowFor(options, settings, "Vortiga: listening to " + found.description));
   SourceListener listener(pulse, found, options.offsetMs);
   const LoopEnd end = RunLiveLoop(listener, window, module.queryModule()->drawFrame, log, LoopFor(options));
-  settings.source = found.name;
+  settings.source = listener.Source().name;
   Remember(settingsPath, settings, options, end, window);
   return end.status;
 }

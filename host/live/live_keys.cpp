@@ -6,13 +6,14 @@
 namespace vortiga {
 
 std::span<const KeyHelp> KeyHelpLines() {
-  static constexpr std::array<KeyHelp, 10> kLines = {{
+  static constexpr std::array<KeyHelp, 11> kLines = {{
       {"space", "pause, play"},
       {"\u2190 \u2192", "5 s back, 5 s on"},
       {"n  p", "next, previous file"},
       {"\u2191 \u2193", "volume up, down"},
       {"f  F11", "full screen, window (or a double click)"},
       {"b", "next background: clear, fade, keep"},
+      {"s", "listen: the next capture source"},
       {"h  ?", "this help, on and off"},
       {"q  Esc", "quit (Esc leaves full screen first)"},
       {"", ""},

@@ -12,16 +12,17 @@ namespace vortiga {
 enum class LiveAction {
   None,
   Quit,            // q, Esc (and closing the window)
-  Pause,           // space
+  Pause,           // space, the play and stop media keys
   SeekBack,        // left: 5 s back
   SeekForward,     // right: 5 s on
-  NextFile,        // n
-  PreviousFile,    // p
+  NextFile,        // n, the next-track media key
+  PreviousFile,    // p, the previous-track media key
   Fullscreen,      // f, F11
   NextBackground,  // b: clear, fade, keep, clear, ...
-  VolumeUp,        // up
-  VolumeDown,      // down
+  VolumeUp,        // up, the volume-up media key
+  VolumeDown,      // down, the volume-down media key
   Help,            // h, ?
+  NextSource,      // s: listen's next capture source
 };
 
 inline constexpr double kSeekSeconds = 5.0;

@@ -7,24 +7,33 @@
 namespace vortiga {
 
 SourceListener::SourceListener(const PulseConnection& connection, CaptureSource source, double offsetMs)
-    : source_(std::move(source)),
-      offsetMs_(offsetMs),
-      capture_(connection, source_),
-      frames_(MakeFrameStream(capture_.Rate(), FrameRate{})) {}
+    : connection_(connection), offsetMs_(offsetMs) {
+  Listen(std::move(source));
+}
+
+void SourceListener::Listen(CaptureSource source) {
+  capture_.reset();  // one capture at a time
+  capture_ = std::make_unique<PulseCapture>(connection_, source);
+  source_ = std::move(source);
+  frames_ = MakeFrameStream(capture_->Rate(), FrameRate{});
+  restartedAt_ = 0;
+  smoother_ = {};
+  clock_ = {};
+}
 
 void SourceListener::Pump() {
-  capture_.ThrowIfFailed();
+  capture_->ThrowIfFailed();
   arrived_.clear();
-  capture_.Take(arrived_);
+  capture_->Take(arrived_);
   // Paused, the sound goes by unseen; the analysis starts afresh on resuming.
   if (!paused_) PushInterleaved(frames_, std::span<const float>(arrived_), 2);
 }
 
 bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) {
   if (paused_) return false;
-  const std::int64_t rate = capture_.Rate();
+  const std::int64_t rate = capture_->Rate();
   const std::int64_t held = HeldEnd(frames_);
-  const std::int64_t heard = SmoothHeard(smoother_, capture_.Heard().value_or(held), NowNs(), true, rate);
+  const std::int64_t heard = SmoothHeard(smoother_, capture_->Heard().value_or(held), NowNs(), true, rate);
   std::int64_t first = ShownFirstSample(heard, leadUs, offsetMs_, true, rate);
   first = std::min(first, NewestFrameFirst(frames_));
   if (first < restartedAt_) return false;  // not enough sound yet for a frame
@@ -36,10 +45,19 @@ bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameS
 }
 
 void SourceListener::Act(LiveAction action) {
+  if (action == LiveAction::NextSource) {
+    // The server's sources in its order, round to the first after the last.
+    const std::vector<CaptureSource> sources = ListCaptureSources(connection_);
+    if (sources.empty()) return;
+    std::size_t at = 0;
+    while (at < sources.size() && sources[at].name != source_.name) ++at;
+    Listen(sources[at < sources.size() ? (at + 1) % sources.size() : 0]);
+    return;
+  }
   if (action != LiveAction::Pause) return;  // nothing to seek, skip or turn up in what we only hear
   paused_ = !paused_;
   if (!paused_) {
-    restartedAt_ = capture_.Taken();
+    restartedAt_ = capture_->Taken();
     RestartStream(frames_, restartedAt_);
     smoother_ = {};
     clock_ = {};

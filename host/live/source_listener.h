@@ -30,11 +30,16 @@ class SourceListener final : public LiveFeed {
   int ExitStatus() const override { return 0; }
   std::string Title() const override;
   std::string Status() override;
+  // The source listened to now (s moves to the next one).
+  const CaptureSource& Source() const { return source_; }
 
  private:
+  void Listen(CaptureSource source);  // from now on, to `source`
+
+  const PulseConnection& connection_;
   CaptureSource source_;
   double offsetMs_;
-  PulseCapture capture_;
+  std::unique_ptr<PulseCapture> capture_;
   FrameStream frames_;
   std::int64_t restartedAt_ = 0;  // the first sample the analysis holds since the last pause
   std::vector<float> arrived_;

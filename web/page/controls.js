@@ -2,12 +2,16 @@
 // The page's controls and keys. Every control is a plain button, range or
 // select, reachable with Tab; the keys are those of the live player:
 //   space  play or pause        ←/→  seek 5 s back or on
+//   n, p   next, previous file  ↑/↓  volume up or down
 //   f      fullscreen           b    the next background (clear, fade, keep)
 //   h, ?   show or hide the keys
+// The volume, the background and the size are remembered (settings.js).
 import { Backgrounds } from './engine.js';
 import { PageError } from './sound.js';
+import { saveSettings } from './settings.js';
 
 const kSeekSeconds = 5;
+const kVolumeStep = 0.05;
 
 function clock(seconds) {
   const whole = Math.max(0, Math.floor(seconds));
@@ -52,10 +56,13 @@ export class Controls {
     on('demo', 'click', () => this.act(() => this.page.useDemo(true)));
     on('open', 'click', () => this.element('file').click());
     on('file', 'change', (event) => {
-      const [file] = event.target.files;
+      const files = [...event.target.files];
       event.target.value = '';
-      if (file) this.act(() => this.page.useFile(file));
+      if (files.length) this.act(() => this.page.useFiles(files));
     });
+    on('previous', 'click', () => this.act(() => this.page.step(-1)));
+    on('next', 'click', () => this.act(() => this.page.step(+1)));
+    on('volume', 'input', (event) => this.setVolume(Number(event.target.value)));
     on('mic', 'click', () => this.act(async () => {
       await sound.useMicrophone();
       this.say('Showing the microphone.');
@@ -64,8 +71,14 @@ export class Controls {
       await sound.useTab();
       this.say('Showing the shared tab audio.');
     }));
-    on('background', 'change', (event) => this.page.engine.setBackground(event.target.value));
-    on('size', 'change', (event) => this.page.loop.setSizeMode(event.target.value));
+    on('background', 'change', (event) => {
+      this.page.engine.setBackground(event.target.value);
+      saveSettings({ background: event.target.value });
+    });
+    on('size', 'change', (event) => {
+      this.page.loop.setSizeMode(event.target.value);
+      saveSettings({ size: event.target.value });
+    });
     on('fullscreen', 'click', () => this.toggleFullscreen());
     on('keys', 'click', () => this.toggleHelp());
     on('seek', 'input', (event) => {
@@ -87,9 +100,11 @@ export class Controls {
     document.addEventListener('drop', (event) => {
       event.preventDefault();
       document.body.classList.remove('dropping');
-      const [file] = event.dataTransfer.files;
-      if (file) this.act(() => this.page.useFile(file));
+      const files = [...event.dataTransfer.files];
+      if (files.length) this.act(() => this.page.useFiles(files));
     });
+    // The end of a file of the list: the next one.
+    sound.media.addEventListener('ended', () => this.act(() => this.page.step(+1)));
     for (const name of ['play', 'pause', 'loadedmetadata', 'emptied']) {
       sound.media.addEventListener(name, () => this.showState());
     }
@@ -110,6 +125,20 @@ export class Controls {
         break;
       case 'ArrowRight':
         this.page.sound.seekTo(this.page.sound.position + kSeekSeconds);
+        break;
+      case 'n':
+      case 'N':
+        this.act(() => this.page.step(+1));
+        break;
+      case 'p':
+      case 'P':
+        this.act(() => this.page.step(-1));
+        break;
+      case 'ArrowUp':
+        this.setVolume(this.page.sound.volume.gain.value + kVolumeStep);
+        break;
+      case 'ArrowDown':
+        this.setVolume(this.page.sound.volume.gain.value - kVolumeStep);
         break;
       case 'f':
       case 'F':
@@ -149,7 +178,17 @@ export class Controls {
     const select = this.element('background');
     select.value = Backgrounds[(Backgrounds.indexOf(select.value) + 1) % Backgrounds.length];
     this.page.engine.setBackground(select.value);
+    saveSettings({ background: select.value });
     this.say(`Background: ${select.value}.`);
+  }
+
+  // The speakers' volume, 0 to 1, in steps of 5 %.
+  setVolume(level) {
+    const rounded = Math.round(Math.min(Math.max(0, level), 1) / kVolumeStep) * kVolumeStep;
+    this.page.sound.setVolume(rounded);
+    this.element('volume').value = String(rounded);
+    saveSettings({ volume: rounded });
+    this.say(`Volume ${Math.round(rounded * 100)} %.`);
   }
 
   toggleFullscreen() {
@@ -175,7 +214,12 @@ export class Controls {
     play.textContent = playing ? 'Pause' : 'Play';
     play.setAttribute('aria-pressed', String(playing));
     this.element('seek').disabled = sound.kind !== 'media' || !sound.duration;
-    this.element('source').textContent = sound.name;
+    const { files, index } = this.page.list;
+    const listed = sound.kind === 'media' && index >= 0 && files.length > 1;
+    this.element('source').textContent = listed ? `${index + 1}/${files.length}  ${sound.name}` : sound.name;
+    this.element('previous').disabled = !listed || index === 0;
+    this.element('next').disabled = !listed || index === files.length - 1;
+    this.element('volume').value = String(sound.volume.gain.value);
     this.element('fullscreen').textContent = document.fullscreenElement ? 'Leave fullscreen' : 'Fullscreen';
     this.showTime();
   }

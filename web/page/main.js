@@ -6,7 +6,8 @@
 import { loadEngine } from './engine.js';
 import { FrameLoop, parseSize } from './frames.js';
 import { Controls } from './controls.js';
-import { PageError, Sound } from './sound.js';
+import { PageError, Sound, checkSound } from './sound.js';
+import { loadSettings } from './settings.js';
 import { installTestHook } from './test-hook.js';
 
 const kStillSeconds = 2.25;  // a beat of the demo, with every voice in
@@ -27,6 +28,20 @@ function showStill(page, wav, seconds) {
   page.loop.restart();
 }
 
+// Whether `file` is a WAV whose sound is no samples at all (a header
+// alone), which some browsers take for sound that never starts.
+async function emptyWav(file) {
+  const head = new DataView(await file.slice(0, 4096).arrayBuffer());
+  const text = (at) => String.fromCharCode(...new Uint8Array(head.buffer, at, 4));
+  if (head.byteLength < 12 || text(0) !== 'RIFF' || text(8) !== 'WAVE') return false;
+  for (let at = 12; at + 8 <= head.byteLength;) {
+    const size = head.getUint32(at + 4, true);
+    if (text(at) === 'data') return size === 0 || at + 8 >= file.size;
+    at += 8 + size + (size & 1);
+  }
+  return false;  // no data chunk in its first 4 KiB: the browser's to judge
+}
+
 // The browser's own rate unless the address asks for one (index.html?rate=48000).
 function openContext(rate) {
   if (rate > 0) {
@@ -40,7 +55,12 @@ function openContext(rate) {
 }
 
 async function main() {
+  if (window.vortigaCannotStart) return;  // origin.js has said why
   const params = new URLSearchParams(location.search);
+  const remembered = loadSettings();
+  if (['clear', 'fade', 'keep'].includes(remembered.background)) {
+    document.getElementById('background').value = remembered.background;
+  }
   const engine = await loadEngine();
   const context = openContext(Number(params.get('rate')));
   const canvas = document.getElementById('frame');
@@ -56,8 +76,9 @@ async function main() {
   const loop = new FrameLoop(canvas, engine, sound);
   Object.assign(page, { sound, loop });
 
-  const size = params.get('size');
-  if (size && parseSize(size)) {
+  const sizes = [...document.getElementById('size').options].map((option) => option.value);
+  const size = params.get('size') ?? (sizes.includes(remembered.size) ? remembered.size : null);
+  if (size && (size === 'fit' || parseSize(size))) {
     document.getElementById('size').value = size;
     loop.setSizeMode(size);
   }
@@ -67,20 +88,55 @@ async function main() {
   const demoUrl = URL.createObjectURL(new Blob([demoWav], { type: 'audio/wav' }));
   page.useDemo = async (play) => {
     await sound.useMedia(demoUrl, 'the demo track', { loop: true });
+    page.list = { files: [], index: -1 };
     if (play) await page.controls.play();
   };
-  page.useFile = async (file) => {
+  if (typeof remembered.volume === 'number') sound.setVolume(remembered.volume);
+
+  // The files chosen or dropped together are the play list, in their order.
+  // A file is tried on an element of its own first, so one that is not sound
+  // is refused in one line and the sound playing goes on.
+  page.list = { files: [], index: -1 };
+  const playAt = async (files, index) => {
+    const file = files[index];
+    if (file.size === 0) throw new PageError(`'${file.name}' is empty: there is no sound in it.`);
+    if (await emptyWav(file)) throw new PageError(`'${file.name}' holds no sound.`);
     const url = URL.createObjectURL(file);
     try {
+      await checkSound(url, file.name);
       await sound.useMedia(url, file.name);
     } catch (error) {
       URL.revokeObjectURL(url);
-      await page.useDemo(false);
-      throw error instanceof PageError ? new PageError(`${error.message} The demo is back: press play.`) : error;
+      throw error;
     }
     if (page.fileUrl) URL.revokeObjectURL(page.fileUrl);
     page.fileUrl = url;
+    page.list = { files, index };
     await page.controls.play();
+  };
+  // From `index` on by `step`, the first file that plays; the refusals told in one line.
+  const playFrom = async (files, index, step) => {
+    const refused = [];
+    for (let i = index; i >= 0 && i < files.length; i += step) {
+      try {
+        await playAt(files, i);
+        if (refused.length) page.controls.say(`${refused.join(' ')} Playing ${files[i].name}.`, 'error');
+        return true;
+      } catch (error) {
+        if (!(error instanceof PageError)) throw error;
+        refused.push(error.message);
+      }
+    }
+    if (refused.length) throw new PageError(refused.length === 1 ? refused[0] : `None of the ${refused.length} files plays here: ${refused.join(' ')}`);
+    return false;
+  };
+  page.useFiles = (files) => playFrom([...files], 0, +1);
+  page.useFile = (file) => page.useFiles([file]);
+  // The next or previous file of the list; at its ends it stays where it is.
+  page.step = async (step) => {
+    const { files, index } = page.list;
+    if (sound.kind !== 'media' || index < 0 || !files[index + step]) return false;
+    return playFrom(files, index + step, step);
   };
   page.controls = new Controls(page);
   installTestHook(page);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // The sound the page shows, and which of its samples is being heard.
 //
-//   media element ──┬── delay ── speakers            (the demo, a file)
+//   media element ──┬── delay ── volume ── speakers  (the demo, a file)
 //                   └── tap ── mute ── destination   (pieces to the engine)
 //   microphone, tab ───── tap ── mute ── destination (heard already: never played again)
 //
@@ -12,9 +12,50 @@
 // later than the tap by the delay, a little more than the samples a frame
 // needs past its first one, so the frame of the sample being heard can
 // always be made: its first sample is the context frame being heard, from
-// the context's output timestamp, less that delay.
+// the context's output timestamp, less that delay. The volume is the
+// speakers' alone: the frames show the sound as the file has it.
 
 export class PageError extends Error {}
+
+// Settles once `media` knows the sound it was given, or knows it is none.
+function whenKnown(media, name) {
+  return new Promise((resolve, reject) => {
+    const done = () => {
+      media.removeEventListener('loadedmetadata', onLoaded);
+      media.removeEventListener('error', onError);
+    };
+    const onLoaded = () => {
+      done();
+      resolve();
+    };
+    const onError = () => {
+      done();
+      reject(new PageError(`'${name}' is not a sound this browser can play.`));
+    };
+    media.addEventListener('loadedmetadata', onLoaded);
+    media.addEventListener('error', onError);
+  });
+}
+
+// Whether `url` is sound the browser plays, asked of an element of its own,
+// so the sound playing goes on whatever the answer. Rejects with a PageError
+// naming `name` when it is not, or holds no sound (a WAV of a header alone).
+export async function checkSound(url, name) {
+  const probe = new Audio();
+  probe.preload = 'metadata';
+  const known = whenKnown(probe, name);
+  probe.src = url;
+  probe.load();
+  let duration;
+  try {
+    await known;
+    duration = probe.duration;
+  } finally {
+    probe.removeAttribute('src');
+    probe.load();
+  }
+  if (!(duration > 0)) throw new PageError(`'${name}' holds no sound.`);
+}
 
 // Firefox answers getOutputTimestamp() and outputLatency with a blocking call
 // from the page's thread into its audio server; as the sound starts, that
@@ -59,7 +100,8 @@ export class Sound {
     this.delaySamples = lookAhead + Math.round(0.03 * this.rate);
     this.delay = context.createDelay(1);
     this.delay.delayTime.value = this.delaySamples / this.rate;
-    this.delay.connect(context.destination);
+    this.volume = context.createGain();
+    this.delay.connect(this.volume).connect(context.destination);
 
     this.media = new Audio();
     this.media.preload = 'auto';
@@ -103,30 +145,10 @@ export class Sound {
       this.media.currentTime = 0;
       return;
     }
-    const known = this.whenKnown(name);
+    const known = whenKnown(this.media, name);
     this.media.src = url;
     this.media.load();
     await known;
-  }
-
-  // Settles once the media element knows the sound it was given, or knows it is none.
-  whenKnown(name) {
-    return new Promise((resolve, reject) => {
-      const done = () => {
-        this.media.removeEventListener('loadedmetadata', onLoaded);
-        this.media.removeEventListener('error', onError);
-      };
-      const onLoaded = () => {
-        done();
-        resolve();
-      };
-      const onError = () => {
-        done();
-        reject(new PageError(`'${name}' is not a sound this browser can play.`));
-      };
-      this.media.addEventListener('loadedmetadata', onLoaded);
-      this.media.addEventListener('error', onError);
-    });
   }
 
   async play() {
@@ -148,6 +170,11 @@ export class Sound {
   pause() {
     if (this.kind === 'media') this.media.pause();
     else this.frozen = true;
+  }
+
+  // The speakers' volume, 0 to 1.
+  setVolume(level) {
+    this.volume.gain.value = Math.min(Math.max(0, level), 1);
   }
 
   get duration() {

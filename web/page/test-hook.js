@@ -87,6 +87,11 @@ export function installTestHook(page) {
       page.takeLive = true;
     },
 
+    // A line under the controls, as the page says one (to clear the last).
+    say(text) {
+      page.controls.say(text);
+    },
+
     resetStats() {
       page.loop.resetStats();
     },
@@ -111,6 +116,9 @@ export function installTestHook(page) {
         lastFirst: loop.lastFirst,
         message: document.getElementById('message').textContent,
         messageKind: document.getElementById('message').dataset.kind || '',
+        listIndex: page.list.index,
+        listLength: page.list.files.length,
+        volume: sound.volume.gain.value,
       };
     },
   };

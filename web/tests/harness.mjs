@@ -32,8 +32,9 @@ const kTypes = {
 };
 
 // Serves `root` at / and `fixtures` at /fixtures/ on a free port of
-// 127.0.0.1 (a secure context, as AudioWorklet needs); keeps every path asked for.
-export async function startServer(root, fixtures) {
+// 127.0.0.1 (a secure context, as AudioWorklet needs), or of `host`; keeps
+// every path asked for.
+export async function startServer(root, fixtures, host = '127.0.0.1') {
   const requests = [];
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://localhost');
@@ -50,8 +51,8 @@ export async function startServer(root, fixtures) {
     response.writeHead(200, { 'content-type': kTypes[path.extname(file)] || 'application/octet-stream' });
     fs.createReadStream(file).pipe(response);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  await new Promise((resolve) => server.listen(0, host, resolve));
+  const origin = `http://${host}:${server.address().port}`;
   return { origin, requests, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 

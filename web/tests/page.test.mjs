@@ -21,6 +21,9 @@ before(async () => {
   fs.writeFileSync(path.join(fixtures, 'notes.txt'), 'These are words, not sound.\n'.repeat(200));
   const tone = Array.from({ length: 3 * 44100 * 2 }, (_, i) => Math.round(12000 * Math.sin((i >> 1) * 0.0713)));
   writeWav(path.join(fixtures, 'tone.wav'), 44100, 2, tone);
+  writeWav(path.join(fixtures, 'short.wav'), 44100, 2, tone.slice(0, 44100));
+  writeWav(path.join(fixtures, 'header-only.wav'), 44100, 2, []);
+  fs.writeFileSync(path.join(fixtures, 'empty.wav'), '');
   tool('demo-track', '--out', path.join(fixtures, 'demo.wav'));
   server = await startServer(webDir, fixtures);
   pulse = await startPulse();
@@ -114,22 +117,120 @@ test(`${browserName}: keys: space pauses and plays, arrows seek 5 s, b the backg
   assert.equal(await helpShown(), false);
 });
 
-test(`${browserName}: a sound file opened plays; a file that is not sound is named as such, and the demo plays after`,
+test(`${browserName}: a sound file opened plays; one that is not sound, or holds none, is refused in one line ` +
+  'and the sound goes on', async () => {
+  const { page } = opened;
+  const input = await page.$('#file');
+  await input.uploadFile(path.join(fixtures, 'tone.wav'));
+  await waitForState(page, (s) => s.name === 'tone.wav' && !s.paused, 'tone.wav to play');
+  await waitForFrames(page, 'frames of tone.wav');
+
+  for (const [file, says] of [['notes.txt', /^'notes\.txt' is not a sound this browser can play\.$/],
+    ['empty.wav', /^'empty\.wav' is empty: there is no sound in it\.$/],
+    ['header-only.wav', /^'header-only\.wav' (holds no sound|is not a sound this browser can play)\.$/]]) {
+    await page.evaluate(() => window.vortigaTest.say(''));
+    await input.uploadFile(path.join(fixtures, file));
+    const refused = await waitForState(page, (s) => s.messageKind === 'error', `the message about ${file}`);
+    assert.match(refused.message, says);
+    assert.equal(refused.name, 'tone.wav', `${file} took the place of the sound playing`);
+    await waitForFrames(page, `tone.wav going on after ${file}`);
+  }
+  assert.deepEqual(opened.problems, []);
+});
+
+test(`${browserName}: files chosen together are a play list: n and p, the buttons, and the next at the end`,
   async () => {
     const { page } = opened;
-    const input = await page.$('#file');
-    await input.uploadFile(path.join(fixtures, 'tone.wav'));
-    await waitForState(page, (s) => s.name === 'tone.wav' && !s.paused, 'tone.wav to play');
-    await waitForFrames(page, 'frames of tone.wav');
-
-    await input.uploadFile(path.join(fixtures, 'notes.txt'));
-    const refused = await waitForState(page, (s) => s.messageKind === 'error', 'the message about notes.txt');
-    assert.match(refused.message, /'notes\.txt' is not a sound/);
-    assert.equal(refused.name, 'the demo track');
-    await page.click('#play');
-    await waitForFrames(page, 'the demo to play after the refusal');
-    assert.deepEqual(opened.problems, []);
+    await (await page.$('#file')).uploadFile(...['short.wav', 'notes.txt', 'tone.wav'].map((f) => path.join(fixtures, f)));
+    await waitForState(page, (s) => s.listLength === 3 && s.listIndex === 0 && s.name === 'short.wav', 'the list to start');
+    assert.match(await page.$eval('#source', (e) => e.textContent), /^1\/3 {2}short\.wav$/);
+    // short.wav ends, notes.txt is passed over with a line, tone.wav plays.
+    const next = await waitForState(page, (s) => s.name === 'tone.wav' && s.listIndex === 2, 'the list to go on', 20000);
+    assert.match(next.message, /'notes\.txt' is not a sound/);
+    assert.match(await page.$eval('#source', (e) => e.textContent), /^3\/3 {2}tone\.wav$/);
+    assert.equal(await page.$eval('#next', (b) => b.disabled), true, 'nothing after the last');
+    await page.focus('#play');
+    await page.keyboard.press('n');  // the last file stays
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal((await state(page)).name, 'tone.wav');
+    await page.keyboard.press('p');  // back past notes.txt
+    await waitForState(page, (s) => s.name === 'short.wav' && s.listIndex === 0, 'p to the first file');
+    await page.click('#next');
+    await waitForState(page, (s) => s.name === 'tone.wav', 'Next past notes.txt');
   });
+
+test(`${browserName}: the volume: its slider and the arrow keys, for the speakers alone`, async () => {
+  const { page } = opened;
+  await page.focus('#play');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  let shown = await waitForState(page, (s) => Math.abs(s.volume - 0.9) < 1e-6, 'the volume at 90 %');
+  assert.match(shown.message, /Volume 90 %/);
+  await page.$eval('#volume', (slider) => {
+    slider.value = '0.25';
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  shown = await waitForState(page, (s) => Math.abs(s.volume - 0.25) < 1e-6, 'the slider at 25 %');
+  await waitForFrames(page, 'frames at any volume');
+  await page.keyboard.press('ArrowUp');
+  await waitForState(page, (s) => Math.abs(s.volume - 0.3) < 1e-6, 'the volume at 30 %');
+});
+
+test(`${browserName}: the volume, the background and the size are remembered for the next visit`, async () => {
+  const first = await openPage(browser, `${server.origin}/index.html`);
+  try {
+    await first.page.select('#background', 'keep');
+    await first.page.select('#size', '640x480');
+    await first.page.$eval('#volume', (slider) => {
+      slider.value = '0.4';
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+  } finally {
+    await first.page.close();
+  }
+  const again = await openPage(browser, `${server.origin}/index.html`);
+  try {
+    assert.equal(await again.page.$eval('#background', (s) => s.value), 'keep');
+    assert.equal(await again.page.$eval('#size', (s) => s.value), '640x480');
+    assert.deepEqual(await again.page.$eval('#frame', (c) => [c.width, c.height]), [640, 480]);
+    assert.ok(Math.abs((await state(again.page)).volume - 0.4) < 1e-6);
+    // The address wins; damaged settings are passed over.
+    await again.page.evaluate(() => localStorage.setItem('vortiga.settings', '{"background": "dim", "size": 7'));
+  } finally {
+    await again.page.close();
+  }
+  const third = await openPage(browser, `${server.origin}/index.html?size=1280x720`);
+  try {
+    assert.deepEqual(await third.page.$eval('#frame', (c) => [c.width, c.height]), [1280, 720]);
+    assert.equal(await third.page.$eval('#background', (s) => s.value), 'fade');
+    assert.deepEqual(third.problems, []);
+    await third.page.evaluate(() => localStorage.removeItem('vortiga.settings'));
+  } finally {
+    await third.page.close();
+  }
+});
+
+// Where it cannot start, it says why in one line, and how to serve it.
+test(`${browserName}: from a file, or over plain http from elsewhere, the page says why it cannot start`, async () => {
+  const insecure = await startServer(webDir, null, '192.0.2.2');
+  try {
+    for (const [url, says] of [[`file://${path.join(webDir, 'index.html')}`, /cannot start from a file.*make serve.*http:\/\/localhost:8000\//],
+      [`${insecure.origin}/index.html`, /cannot start at http:\/\/192\.0\.2\.2:\d+: .*https.*localhost/]]) {
+      const page = await browser.newPage();
+      try {
+        await page.goto(url);
+        await page.waitForFunction(() => document.body.dataset.ready === 'failed', { timeout: 15000 });
+        const message = await page.$eval('#message', (m) => m.textContent);
+        assert.match(message, says);
+        assert.equal(message.split('\n').length, 1);
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await insecure.close();
+  }
+});
 
 // Two hours of 8 kHz sound, 115 MB as 16-bit samples and 460 MB as the
 // floats a whole decode would make: it plays from its end at once, and the

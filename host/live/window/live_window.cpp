@@ -28,7 +28,17 @@ LiveAction ActionFor(const SDL_Keysym& key) {
     case SDLK_ESCAPE:
       return LiveAction::Quit;
     case SDLK_SPACE:
+    case SDLK_AUDIOPLAY:  // a keyboard's media keys, while the window has the focus
+    case SDLK_AUDIOSTOP:
       return LiveAction::Pause;
+    case SDLK_AUDIONEXT:
+      return LiveAction::NextFile;
+    case SDLK_AUDIOPREV:
+      return LiveAction::PreviousFile;
+    case SDLK_VOLUMEUP:
+      return LiveAction::VolumeUp;
+    case SDLK_VOLUMEDOWN:
+      return LiveAction::VolumeDown;
     case SDLK_LEFT:
       return LiveAction::SeekBack;
     case SDLK_RIGHT:
@@ -42,6 +52,8 @@ LiveAction ActionFor(const SDL_Keysym& key) {
       return LiveAction::Fullscreen;
     case SDLK_b:
       return LiveAction::NextBackground;
+    case SDLK_s:
+      return LiveAction::NextSource;
     case SDLK_UP:
       return LiveAction::VolumeUp;
     case SDLK_DOWN:

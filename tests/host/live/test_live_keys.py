@@ -253,6 +253,30 @@ class Keys(LiveCase):
             orders.append(order)
         self.assertTrue(any(order != names for order in orders), "shuffled: %s" % orders)
 
+    def test_the_media_keys_play_pause_and_change_files(self):
+        folder = os.path.join(self.work, "media-keys")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("01 a.wav", "02 b.wav"):
+            shutil.copy(self.song, os.path.join(folder, name))
+        window = self.play(folder, "--size", "64x48")
+        window.wait_frames(5)
+        window.key("XF86AudioNext")
+        wait_for(lambda: window.frames()[-1][1] == 1, 10, "the next file from the media key")
+        window.key("XF86AudioPrev")
+        wait_for(lambda: window.frames()[-1][1] == 0, 10, "the previous file from the media key")
+        window.key("XF86AudioPlay")
+        frames = self.settle(window)
+        time.sleep(0.5)
+        self.assertEqual(window.frames(), frames, "paused by the media key")
+        window.key("XF86AudioPlay")
+        window.wait_frames(len(frames) + 10)
+        window.key("XF86AudioLowerVolume", "XF86AudioLowerVolume")
+
+        def volume():
+            found = re.findall(r"Volume: front-left: \d+ /\s+(\d+)%", self.servers.pactl("list", "sink-inputs"))
+            return found and int(found[0]) == 90
+        wait_for(volume, 5, "the volume at 90 % from the media keys")
+
     def test_the_play_list_ends_with_its_last_file(self):
         short = os.path.join(self.work, "short.wav")
         write_wav(short, 22050, 0.8, music(22050))

@@ -59,6 +59,25 @@ class Listen(LiveCase):
         window.key("q")
         self.assertEqual(window.wait(), 0, window.stderr())
 
+    def test_s_moves_to_the_next_capture_source_and_round(self):
+        self.load_null_output("second", "Second_Output")
+        sources = [line.split()[1 if line.startswith("*") else 0]
+                   for line in self.servers.run(TOOL, "sources").stdout.splitlines()]
+        self.assertGreaterEqual(len(sources), 2, sources)
+        window = self.listen("--source", sources[0], "--size", "64x48")
+        window.wait_frames(5)
+        names = [window.name()]
+        for _ in sources:
+            count = len(window.frames())
+            window.key("s")
+            wait_for(lambda: window.name() != names[-1], 10, "the title of the next source")
+            names.append(window.name())
+            window.wait_frames(count + 5)  # and frames of it
+        self.assertEqual(names[-1], names[0], "round to the first after the last: %s" % names)
+        self.assertEqual(len(set(names)), len(sources), names)
+        window.key("q")
+        self.assertEqual(window.wait(), 0, window.stderr())
+
     def test_a_named_source_and_its_going_away(self):
         module = self.load_null_output("mic", "Microphone")
         window = self.listen("--source", "mic.monitor", "--size", "64x48")
