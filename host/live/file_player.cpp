@@ -108,6 +108,34 @@ void FilePlayer::StartAt(std::int64_t sample) {
   }
 }
 
+std::optional<MediaState> FilePlayer::Media() {
+  if (!source_) return std::nullopt;
+  MediaState state;
+  state.paused = paused_;
+  state.title = source_->tags.title.empty() ? BaseName(files_[index_]) : source_->tags.title;
+  state.artist = source_->tags.artist;
+  state.album = source_->tags.album;
+  state.track = starts_;
+  state.lengthUs = source_->frames * 1'000'000 / source_->rate;
+  state.positionUs = HeardSample() * 1'000'000 / source_->rate;
+  state.volumePercent = volume_.value_or(100);
+  state.canGoNext = loop_ || index_ + 1 < files_.size();
+  state.canGoPrevious = true;  // back to the start of the first file, at least
+  return state;
+}
+
+void FilePlayer::SeekToUs(std::int64_t positionUs) {
+  if (!source_) return;
+  const std::int64_t sample = positionUs * source_->rate / 1'000'000;
+  StartAt(std::clamp<std::int64_t>(sample, 0, std::max<std::int64_t>(0, source_->frames - 1)));
+}
+
+void FilePlayer::SetVolume(int percent) {
+  if (!source_) return;
+  volume_ = std::clamp(percent, 0, 100);
+  stream_->SetVolume(*volume_);
+}
+
 void FilePlayer::Skip(int step) {
   // Back from the first file is the first file again, or the last with loop.
   const std::size_t previous = index_ > 0 ? index_ - 1 : files_.size() - 1;
@@ -117,6 +145,7 @@ void FilePlayer::Skip(int step) {
     source_.reset();
     return;
   }
+  ++starts_;
   StartAt(0);
 }
 

@@ -51,6 +51,9 @@ class FilePlayer final : public LiveFeed {
   std::string Status() override;
   // The file playing, or none once the list is over.
   const SoundSource* Playing() const { return source_ ? &*source_ : nullptr; }
+  std::optional<MediaState> Media() override;
+  void SeekToUs(std::int64_t positionUs) override;
+  void SetVolume(int percent) override;
   // The volume the keys set (or it began with), else none.
   std::optional<int> Volume() const { return volume_; }
 
@@ -84,6 +87,7 @@ class FilePlayer final : public LiveFeed {
   MonotonicFirst clock_;
   std::optional<FrameStamp> last_;
 
+  std::int64_t starts_ = 0;  // files started, for MediaState::track
   bool started_ = false;  // the stream's sound has moved since it was made
   bool paused_ = false;
   std::optional<int> volume_;  // the server's own until a key changes it

@@ -15,6 +15,7 @@
 #include "host/live/live.h"
 #include "host/live/live_loop.h"
 #include "host/live/live_settings.h"
+#include "host/live/mpris/mpris_service.h"
 #include "host/live/window/live_window.h"
 #include "host/live/play_list.h"
 #include "host/live/pulse/pulse_sources.h"
@@ -32,7 +33,7 @@ WindowOptions WindowFor(const LiveOptions& options, const LiveSettings& remember
 }
 
 LoopOptions LoopFor(const LiveOptions& options) {
-  return {options.size, options.background, options.fps, !options.quiet, options.stats};
+  return {options.size, options.background, options.fps, !options.quiet, options.stats, {}};
 }
 
 void SayLineOnStderr(const std::string& line) { std::fprintf(stderr, "vortiga: %s\n", Printable(line).c_str()); }
@@ -84,7 +85,10 @@ int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& give
   pulse.emplace("Vortiga");
   LiveWindow window(WindowFor(options, settings, player.Title()));
   player.Start(*pulse);
-  const LoopEnd end = RunLiveLoop(player, window, module.queryModule()->drawFrame, log, LoopFor(options));
+  MprisService mpris(player);
+  LoopOptions loop = LoopFor(options);
+  loop.otherInput = [&mpris] { return mpris.Process(); };
+  const LoopEnd end = RunLiveLoop(player, window, module.queryModule()->drawFrame, log, loop);
   if (player.Volume()) settings.volume = player.Volume();
   Remember(settingsPath, settings, options, end, window);
   return end.status;

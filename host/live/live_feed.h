@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/host_snapshot.h"
@@ -19,6 +20,16 @@ namespace vortiga {
 struct FrameStamp {
   int file = 0;
   std::int64_t first = 0;
+};
+
+// What a desktop's media controls (MPRIS) see of a feed that plays media.
+struct MediaState {
+  bool paused = false;
+  std::string title, artist, album;  // the tags; the title falls back on the file's name
+  std::int64_t track = 0;            // counts the files started, so a new one is told from the last
+  std::int64_t lengthUs = 0, positionUs = 0;
+  int volumePercent = 100;
+  bool canGoNext = false, canGoPrevious = false;
 };
 
 class LiveFeed {
@@ -45,6 +56,11 @@ class LiveFeed {
   // What the window's title and status line say: the file or source shown.
   virtual std::string Title() const = 0;
   virtual std::string Status() = 0;
+
+  // Media for the desktop's controls: none for what is only heard (listen).
+  virtual std::optional<MediaState> Media() { return std::nullopt; }
+  virtual void SeekToUs(std::int64_t) {}
+  virtual void SetVolume(int) {}
 };
 
 }  // namespace vortiga

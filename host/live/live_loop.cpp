@@ -169,6 +169,7 @@ LoopEnd RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFra
   for (;;) {
     const WindowEvents events = window.Poll();  // input
     if (events.quit || Interrupted()) break;
+    if (options.otherInput && options.otherInput()) break;
     Act(loop, events.actions);
     feed.Pump();  // update
     if (feed.Finished()) {

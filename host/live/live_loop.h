@@ -6,6 +6,7 @@
 // will be on the screen, uploaded and presented in its slot.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "host/live/frame_log.h"
@@ -22,6 +23,9 @@ struct LoopOptions {
   std::optional<int> fps;  // fixed, else the display's refresh (60 when it does not say)
   bool statusLine = true;
   bool stats = false;
+  // Input from beside the window (the session bus), each turn; true to end
+  // the window as q does.
+  std::function<bool()> otherInput;
 };
 
 // Runs until the window closes or Ctrl-C (0), the feed finishes (its exit

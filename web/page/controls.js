@@ -103,8 +103,11 @@ export class Controls {
       const files = [...event.dataTransfer.files];
       if (files.length) this.act(() => this.page.useFiles(files));
     });
-    // The end of a file of the list: the next one.
-    sound.media.addEventListener('ended', () => this.act(() => this.page.step(+1)));
+    // The end of a file of the list: the next one. An end that comes after a
+    // new file took its place (the event was on its way) is not the new one's.
+    sound.media.addEventListener('ended', () => {
+      if (sound.media.ended) this.act(() => this.page.step(+1));
+    });
     for (const name of ['play', 'pause', 'loadedmetadata', 'emptied']) {
       sound.media.addEventListener(name, () => this.showState());
     }

@@ -171,13 +171,6 @@ FrameSize LiveWindow::PointSize() const {
   return {width, height};
 }
 
-float LiveWindow::PixelScale() const {
-  int points = 0, height = 0;
-  SDL_GetWindowSize(window_, &points, &height);
-  const FrameSize pixels = OutputSize();
-  return points > 0 && pixels.width > 0 ? float(pixels.width) / float(points) : 1.0f;
-}
-
 std::string LiveWindow::RendererName() const {
   SDL_RendererInfo info;
   return SDL_GetRendererInfo(renderer_, &info) == 0 && info.name ? info.name : "unknown";
@@ -284,7 +277,7 @@ void LiveWindow::Present(Overlay* overlay) {
     const SDL_Rect where{at.x, at.y, at.width, at.height};
     SDL_RenderCopy(renderer_, texture_, nullptr, &where);
   }
-  if (overlay) overlay->Draw(renderer_, output, PixelScale());
+  if (overlay) overlay->Draw(renderer_, output);
   SDL_RenderPresent(renderer_);
 }
 

@@ -61,8 +61,6 @@ class LiveWindow {
   SDL_Renderer* Renderer() const { return renderer_; }
   // SDL's name for the renderer it drives: opengles2, opengl, software, ...
   std::string RendererName() const;
-  // Points to pixels: 2 on a typical HiDPI screen.
-  float PixelScale() const;
 
   void SetTitle(const std::string& title);
   bool Fullscreen() const;

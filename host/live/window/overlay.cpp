@@ -15,8 +15,15 @@ constexpr std::array<const char*, 2> kFonts = {"/usr/share/fonts/truetype/dejavu
                                                "/usr/share/fonts/dejavu/DejaVuSans.ttf"};
 constexpr std::array<const char*, 2> kBoldFonts = {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
                                                    "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"};
-constexpr float kPointSize = 15.0f;
-constexpr int kMargin = 12, kPadding = 8;
+// The text's height in pixels follows the window's height in real pixels:
+// a thirty-sixth of it (15 px at 540, 30 px at 1080, 60 px at 2160), never
+// less than kLeastPixels, and smaller still where the help would not fit.
+constexpr int kLinesPerHeight = 36;
+constexpr int kLeastPixels = 9, kTiniestPixels = 4, kMostPixels = 72;
+// Margin and padding as shares of the text's size.
+constexpr int kMarginShare = 80, kPaddingShare = 50;  // percent
+
+int Scaled(int size, int share) { return std::max(1, size * share / 100); }
 
 TTF_Font* OpenFirst(const std::array<const char*, 2>& paths, int size) {
   for (const char* path : paths) {
@@ -46,6 +53,8 @@ Overlay::~Overlay() {
 }
 
 void Overlay::CloseFonts() {
+  if (statusFont_) TTF_CloseFont(statusFont_);
+  statusFont_ = nullptr;
   if (bold_ && bold_ != font_) TTF_CloseFont(bold_);
   if (font_) TTF_CloseFont(font_);
   font_ = bold_ = nullptr;
@@ -80,31 +89,75 @@ bool Overlay::Tick(std::int64_t nowNs) {
   return alpha_ != alphaShown_ || help_ != helpShown_ || textChanged;
 }
 
-void Overlay::Open(float pixelScale) {
-  if (font_ && pixelScale == fontScale_) return;
+void Overlay::Open(int size) {
+  if (font_ && size == fontSize_) return;
   CloseFonts();
   Free(statusText_);
   for (Text& text : helpKeys_) Free(text);
   for (Text& text : helpWhat_) Free(text);
   helpKeys_.clear();
   helpWhat_.clear();
-  const int size = std::max(6, int(kPointSize * pixelScale + 0.5f));
   font_ = OpenFirst(kFonts, size);
   bold_ = OpenFirst(kBoldFonts, size);
   if (!bold_) bold_ = font_;
-  fontScale_ = pixelScale;
+  fontSize_ = size;
   if (!font_) {
     fontMissing_ = true;
     std::fprintf(stderr, "vortiga: no font for the overlay (fonts-dejavu-core has one); it stays off\n");
   }
 }
 
-void Overlay::Render(SDL_Renderer* renderer, Text& text, const std::string& content, bool bold) {
-  if (text.texture && text.text == content) return;
+int Overlay::FittingSize(FrameSize output) {
+  if (output.width == fittedFor_.width && output.height == fittedFor_.height) return fittedSize_;
+  int size = std::clamp(output.height / kLinesPerHeight, kLeastPixels, kMostPixels);
+  // Down from there until the help, its box and the status line below it fit.
+  for (; size > kTiniestPixels; --size) {
+    Open(size);
+    if (!font_) break;
+    int keys = 0, what = 0;
+    for (const KeyHelp& line : KeyHelpLines()) {
+      int width = 0, height = 0;
+      if (TTF_SizeUTF8(bold_, std::string(line.keys).c_str(), &width, &height) == 0) keys = std::max(keys, width);
+      if (TTF_SizeUTF8(font_, std::string(line.what).c_str(), &width, &height) == 0) what = std::max(what, width);
+    }
+    const int padding = Scaled(size, kPaddingShare), margin = Scaled(size, kMarginShare);
+    const int lines = int(KeyHelpLines().size()) + 2;  // the help, and the status line's own room
+    const int width = keys + 2 * padding + what + 4 * padding + 2 * margin;
+    const int height = lines * TTF_FontLineSkip(font_) + 6 * padding + 2 * margin;
+    if (width <= output.width && height <= output.height) break;
+  }
+  fittedFor_ = output;
+  fittedSize_ = size;
+  return size;
+}
+
+// The status line's own size: the help's, or less for a long line in a
+// narrow window, so it is never cut off.
+int Overlay::StatusSize(FrameSize output, int size) {
+  if (status_ == statusFittedText_ && size == statusFittedFrom_ && output.width == statusFittedWidth_)
+    return statusSize_;
+  statusFittedText_ = status_;
+  statusFittedFrom_ = size;
+  statusFittedWidth_ = output.width;
+  statusSize_ = size;
+  for (; statusSize_ > kTiniestPixels; --statusSize_) {
+    TTF_Font* font = statusSize_ == size ? font_ : OpenFirst(kFonts, statusSize_);
+    int width = 0, height = 0;
+    const bool sized = font && TTF_SizeUTF8(font, status_.c_str(), &width, &height) == 0;
+    if (font && font != font_) TTF_CloseFont(font);
+    if (!sized) break;
+    if (width + 2 * Scaled(size, kPaddingShare) + 2 * Scaled(size, kMarginShare) <= output.width) break;
+  }
+  return statusSize_;
+}
+
+void Overlay::Render(SDL_Renderer* renderer, Text& text, const std::string& content, TTF_Font* font) {
+  if (text.texture && text.text == content && text.font == font) return;
   Free(text);
   text.text = content;
-  if (content.empty()) return;
-  SDL_Surface* surface = TTF_RenderUTF8_Blended(bold ? bold_ : font_, content.c_str(), {255, 255, 255, 255});
+  text.font = font;
+  if (content.empty() || !font) return;
+  SDL_Surface* surface = TTF_RenderUTF8_Blended(font, content.c_str(), {255, 255, 255, 255});
   if (!surface) return;
   text.texture = SDL_CreateTextureFromSurface(renderer, surface);
   text.width = surface->w;
@@ -112,16 +165,25 @@ void Overlay::Render(SDL_Renderer* renderer, Text& text, const std::string& cont
   SDL_FreeSurface(surface);
 }
 
-void Overlay::Draw(SDL_Renderer* renderer, FrameSize output, float pixelScale) {
+void Overlay::Draw(SDL_Renderer* renderer, FrameSize output) {
   alphaShown_ = alpha_;
   helpShown_ = help_;
-  if ((alpha_ == 0 && !help_) || fontMissing_) return;
-  Open(pixelScale);
+  if ((alpha_ == 0 && !help_) || fontMissing_ || output.width <= 0 || output.height <= 0) return;
+  const int size = FittingSize(output);
+  Open(size);
   if (!font_) return;
-  const int margin = int(float(kMargin) * pixelScale), padding = int(float(kPadding) * pixelScale);
+  const int margin = Scaled(size, kMarginShare), padding = Scaled(size, kPaddingShare);
 
   if (alpha_ > 0) {
-    Render(renderer, statusText_, status_, false);
+    const int statusSize = StatusSize(output, size);
+    if (statusSize != size) {
+      if (!statusFont_ || statusFontSize_ != statusSize) {
+        if (statusFont_) TTF_CloseFont(statusFont_);
+        statusFont_ = OpenFirst(kFonts, statusSize);
+        statusFontSize_ = statusSize;
+      }
+    }
+    Render(renderer, statusText_, status_, statusSize != size && statusFont_ ? statusFont_ : font_);
     if (statusText_.texture) {
       const SDL_Rect text{margin + padding, output.height - margin - padding - statusText_.height,
                           statusText_.width, statusText_.height};
@@ -138,15 +200,17 @@ void Overlay::Draw(SDL_Renderer* renderer, FrameSize output, float pixelScale) {
     helpWhat_.resize(lines.size());
     int keysWidth = 0, whatWidth = 0, height = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      Render(renderer, helpKeys_[i], std::string(lines[i].keys), true);
-      Render(renderer, helpWhat_[i], std::string(lines[i].what), false);
+      Render(renderer, helpKeys_[i], std::string(lines[i].keys), bold_);
+      Render(renderer, helpWhat_[i], std::string(lines[i].what), font_);
       keysWidth = std::max(keysWidth, helpKeys_[i].width);
       whatWidth = std::max(whatWidth, helpWhat_[i].width);
       height += TTF_FontLineSkip(font_);
     }
     const int gap = 2 * padding;
     const int width = keysWidth + gap + whatWidth;
-    SDL_Rect box{(output.width - width) / 2 - 2 * padding, (output.height - height) / 2 - 2 * padding,
+    // Centred in what the status line leaves above it.
+    const int above = output.height - (TTF_FontLineSkip(font_) + 2 * padding + margin);
+    SDL_Rect box{(output.width - width) / 2 - 2 * padding, std::max(margin, (above - height) / 2 - 2 * padding),
                  width + 4 * padding, height + 4 * padding};
     Box(renderer, box, 200);
     int y = box.y + 2 * padding;

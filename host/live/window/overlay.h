@@ -43,17 +43,22 @@ class Overlay {
   // or just went off it, so the window needs presenting again.
   bool Tick(std::int64_t nowNs);
 
-  void Draw(SDL_Renderer* renderer, FrameSize output, float pixelScale);
+  // Over a window of `output` real pixels: the text sized from them, so
+  // the help and the status line fit whole, from 200x150 to 3840x2160.
+  void Draw(SDL_Renderer* renderer, FrameSize output);
 
  private:
   struct Text {
     std::string text;
+    TTF_Font* font = nullptr;
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
   };
-  void Open(float pixelScale);
+  void Open(int size);
+  int FittingSize(FrameSize output);
+  int StatusSize(FrameSize output, int size);
   void CloseFonts();
-  void Render(SDL_Renderer* renderer, Text& text, const std::string& content, bool bold);
+  void Render(SDL_Renderer* renderer, Text& text, const std::string& content, TTF_Font* font);
   static void Free(Text& text);
 
   bool statusLine_;
@@ -63,7 +68,13 @@ class Overlay {
   Uint8 alpha_ = 0, alphaShown_ = 0;
   TTF_Font* font_ = nullptr;
   TTF_Font* bold_ = nullptr;
-  float fontScale_ = 0;
+  int fontSize_ = 0;
+  FrameSize fittedFor_{0, 0};
+  int fittedSize_ = 0;
+  TTF_Font* statusFont_ = nullptr;  // a smaller one for a status line too long for the window
+  int statusFontSize_ = 0;
+  std::string statusFittedText_;
+  int statusFittedFrom_ = 0, statusFittedWidth_ = 0, statusSize_ = 0;
   bool fontMissing_ = false;
   Text statusText_;
   std::vector<Text> helpKeys_, helpWhat_;
