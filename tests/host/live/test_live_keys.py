@@ -16,6 +16,14 @@ from live_harness import LiveCase, Window, differences, offline_frame, wait_for,
 
 
 class Keys(LiveCase):
+    def two_files(self, name):
+        """A folder of two copies of the song, "01 a.wav" and "02 b.wav"."""
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder, exist_ok=True)
+        for file in ("01 a.wav", "02 b.wav"):
+            shutil.copy(self.song, os.path.join(folder, file))
+        return folder
+
     def test_pause_freezes_the_frame(self):
         window = self.play(self.song, "--size", "200x150")
         window.wait_frames(10)
@@ -42,10 +50,7 @@ class Keys(LiveCase):
             self.assertLess(abs(after[2] - (before + sign * step)), self.rate // 2, (before, after))
 
     def test_next_and_previous_file(self):
-        folder = os.path.join(self.work, "album")
-        os.makedirs(folder, exist_ok=True)
-        for name in ("01 a.wav", "02 b.wav"):
-            shutil.copy(self.song, os.path.join(folder, name))
+        folder = self.two_files("album")
         window = self.play(folder, "--size", "64x48")
         window.wait_frames(5)
         self.assertIn("01 a.wav", window.name())
@@ -181,10 +186,7 @@ class Keys(LiveCase):
         self.assertEqual(window.wait(5), 0, window.stderr())
 
     def test_n_on_the_last_file_stays_and_with_loop_goes_round(self):
-        folder = os.path.join(self.work, "two")
-        os.makedirs(folder, exist_ok=True)
-        for name in ("01 a.wav", "02 b.wav"):
-            shutil.copy(self.song, os.path.join(folder, name))
+        folder = self.two_files("two")
         for loop, after in ((False, 1), (True, 0)):
             with self.subTest(loop=loop):
                 window = self.play(folder, "--size", "64x48", *(["--loop"] if loop else []))
@@ -254,10 +256,7 @@ class Keys(LiveCase):
         self.assertTrue(any(order != names for order in orders), "shuffled: %s" % orders)
 
     def test_the_media_keys_play_pause_and_change_files(self):
-        folder = os.path.join(self.work, "media-keys")
-        os.makedirs(folder, exist_ok=True)
-        for name in ("01 a.wav", "02 b.wav"):
-            shutil.copy(self.song, os.path.join(folder, name))
+        folder = self.two_files("media-keys")
         window = self.play(folder, "--size", "64x48")
         window.wait_frames(5)
         window.key("XF86AudioNext")
