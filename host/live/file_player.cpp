@@ -9,6 +9,8 @@
 #include "core/frame_clock.h"
 #include "core/internal_error.h"
 #include "host/audio/audio_error.h"
+#include "host/host_error.h"
+#include "host/live/play_list.h"
 #include "host/audio/source_feed.h"
 
 namespace vortiga {
@@ -134,6 +136,30 @@ void FilePlayer::SetVolume(int percent) {
   if (!source_) return;
   volume_ = std::clamp(percent, 0, 100);
   stream_->SetVolume(*volume_);
+}
+
+void FilePlayer::PlayInstead(const std::vector<std::string>& paths) {
+  std::vector<std::string> files;
+  try {
+    files = ExpandPlayList(paths);
+  } catch (const HostError& e) {
+    say_(e.what());
+    return;
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    try {
+      SoundSource opened = OpenSoundFile(files[i]);
+      files_ = std::move(files);
+      index_ = i;
+      source_ = std::move(opened);
+      ++starts_;
+      StartAt(0);
+      return;
+    } catch (const AudioError& e) {
+      say_(e.what());
+      ++failures_;
+    }
+  }
 }
 
 void FilePlayer::Skip(int step) {

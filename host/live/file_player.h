@@ -54,6 +54,10 @@ class FilePlayer final : public LiveFeed {
   std::optional<MediaState> Media() override;
   void SeekToUs(std::int64_t positionUs) override;
   void SetVolume(int percent) override;
+  // The dropped files (folders as `play` takes them) become the list, from
+  // the first that opens; those that do not are told, and with none the
+  // list playing goes on.
+  void PlayInstead(const std::vector<std::string>& paths) override;
   // The volume the keys set (or it began with), else none.
   std::optional<int> Volume() const { return volume_; }
 

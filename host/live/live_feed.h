@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/host_snapshot.h"
 #include "host/live/live_keys.h"
@@ -61,6 +62,8 @@ class LiveFeed {
   virtual std::optional<MediaState> Media() { return std::nullopt; }
   virtual void SeekToUs(std::int64_t) {}
   virtual void SetVolume(int) {}
+  // Files or folders dropped on the window: played instead (by a player).
+  virtual void PlayInstead(const std::vector<std::string>&) {}
 };
 
 }  // namespace vortiga

@@ -170,6 +170,7 @@ LoopEnd RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFra
     const WindowEvents events = window.Poll();  // input
     if (events.quit || Interrupted()) break;
     if (options.otherInput && options.otherInput()) break;
+    if (!events.dropped.empty()) feed.PlayInstead(events.dropped);
     Act(loop, events.actions);
     feed.Pump();  // update
     if (feed.Finished()) {

@@ -227,6 +227,12 @@ WindowEvents LiveWindow::Poll() {
       case SDL_MOUSEMOTION:
         ShowPointer();
         break;
+      case SDL_DROPFILE:
+        if (event.drop.file) {
+          events.dropped.emplace_back(event.drop.file);
+          SDL_free(event.drop.file);
+        }
+        break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET:
         events.changed = true;

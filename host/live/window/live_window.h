@@ -37,6 +37,7 @@ struct WindowEvents {
   std::vector<LiveAction> actions;
   bool quit = false;     // the window was closed (or Ctrl-C, which SDL turns into the same)
   bool changed = false;  // resized, uncovered or moved: show the frame again
+  std::vector<std::string> dropped;  // files or folders dropped on the window, in order
 };
 
 class LiveWindow {

@@ -21,6 +21,7 @@ import wave
 NATIVE = os.environ.get("VORTIGA_NATIVE_DIR", "build/native")
 TOOL = os.path.join(NATIVE, "vortiga")
 CLOSE_WINDOW = os.environ.get("VORTIGA_CLOSE_WINDOW", os.path.join(NATIVE, "tests", "host", "live", "close_window"))
+DROP_FILES = os.environ.get("VORTIGA_DROP_FILES", os.path.join(NATIVE, "tests", "host", "live", "drop_files"))
 
 
 def wait_for(predicate, timeout, what, interval=0.02):
@@ -271,6 +272,13 @@ class Window:
 
     def close(self):
         subprocess.run([CLOSE_WINDOW, self.id], env=self.servers.env(), check=True)
+
+    def drop(self, *paths):
+        """Drops files or folders on the window, as a file manager does (XDND)."""
+        result = subprocess.run([DROP_FILES, self.id, *paths], env=self.servers.env(), capture_output=True,
+                                text=True, timeout=20)
+        if result.returncode != 0:
+            raise AssertionError("the drop failed: " + result.stderr)
 
     def wait(self, timeout=15):
         try:

@@ -276,6 +276,34 @@ class Keys(LiveCase):
             return found and int(found[0]) == 90
         wait_for(volume, 5, "the volume at 90 % from the media keys")
 
+    def test_files_and_folders_dropped_on_the_window_play_instead(self):
+        folder = os.path.join(self.work, "dropped")
+        os.makedirs(folder, exist_ok=True)
+        for name in ("x.wav", "y.wav"):
+            shutil.copy(self.song, os.path.join(folder, name))
+        notes = os.path.join(self.work, "dropped-notes.txt")
+        with open(notes, "w") as f:
+            f.write("not a sound\n")
+        window = self.play(self.song, "--size", "64x48")
+        window.wait_frames(5)
+        window.drop(folder)
+        wait_for(lambda: window.name() == "Vortiga: x.wav", 10, "the dropped folder's first file")
+        window.key("n")
+        wait_for(lambda: window.name() == "Vortiga: y.wav", 10, "its second file after n")
+        window.drop(notes)  # not sound: told in one line, and the sound goes on
+        wait_for(lambda: "dropped-notes.txt" in window.stderr(), 10, "the line about the text file")
+        self.assertOneLine(window.stderr(), "dropped-notes.txt")
+        count = len(window.frames())
+        window.wait_frames(count + 20)
+        self.assertEqual(window.name(), "Vortiga: y.wav")
+        window.drop(os.path.join(folder, "y.wav"), os.path.join(folder, "x.wav"))  # files: in the order dropped
+        wait_for(lambda: window.name() == "Vortiga: y.wav" and window.frames()[-1][2] < self.rate, 10,
+                 "the first file dropped, from its start")
+        window.key("n")
+        wait_for(lambda: window.name() == "Vortiga: x.wav", 10, "the second file dropped")
+        window.key("q")
+        self.assertEqual(window.wait(), 0, window.stderr())
+
     def test_the_play_list_ends_with_its_last_file(self):
         short = os.path.join(self.work, "short.wav")
         write_wav(short, 22050, 0.8, music(22050))
