@@ -13,7 +13,8 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_af
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 .PHONY: all deps build web serve demo demo-build test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
-	bench fuzz clean install uninstall install-obs uninstall-obs deb install-kodi uninstall-kodi
+	bench fuzz clean install uninstall install-obs uninstall-obs deb install-kodi uninstall-kodi \
+	install-audacious uninstall-audacious audacious-tree
 
 all: build
 
@@ -131,12 +132,12 @@ uninstall:
 # The OBS Studio source alone: for the user (~/.config/obs-studio/plugins/vortiga),
 # or with PREFIX (and DESTDIR) into OBS's own layout under it.
 # PREFIX counts only when given (on the command line or in the environment).
-OBS_INSTALL_ENV = $(if $(filter file,$(origin PREFIX)),env -u PREFIX,PREFIX='$(PREFIX)') DESTDIR='$(DESTDIR)'
+HOST_INSTALL_ENV = $(if $(filter file,$(origin PREFIX)),env -u PREFIX,PREFIX='$(PREFIX)') DESTDIR='$(DESTDIR)'
 install-obs: build
-	$(OBS_INSTALL_ENV) scripts/install-obs install $(NATIVE)
+	$(HOST_INSTALL_ENV) scripts/install-obs install $(NATIVE)
 
 uninstall-obs:
-	$(OBS_INSTALL_ENV) scripts/install-obs uninstall $(NATIVE)
+	$(HOST_INSTALL_ENV) scripts/install-obs uninstall $(NATIVE)
 
 # Debian packages built with debhelper into build/deb: vortiga (the tool, its
 # module files, the man page, completions and desktop files) and one package
@@ -156,6 +157,20 @@ install-kodi: build
 
 uninstall-kodi:
 	PREFIX='$(KODI_PREFIX)' DESTDIR='$(DESTDIR)' scripts/install-kodi uninstall $(NATIVE)
+
+# The Audacious visualization, its module and its sound tap, in the plug-in
+# folder of the system's Audacious (PREFIX unset; needs root) or of the
+# Audacious installed in PREFIX (only when given, as for OBS); DESTDIR
+# honoured. `make audacious-tree` lays out build/audacious-tree/bin/audacious,
+# an Audacious that loads the plug-in straight from this build.
+install-audacious: build
+	$(HOST_INSTALL_ENV) scripts/install-audacious install $(NATIVE)
+
+uninstall-audacious:
+	$(HOST_INSTALL_ENV) scripts/install-audacious uninstall $(NATIVE)
+
+audacious-tree: build
+	scripts/install-audacious tree $(NATIVE) build/audacious-tree
 
 # Coverage-guided fuzzing with libFuzzer (clang): the frame harness and the
 # host input harness side by side. `make fuzz` runs them until stopped, or for

@@ -1,0 +1,55 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "audacious/vis_widget.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace vortiga {
+
+FitRect FitPicture(FrameSize picture, FrameSize widget) {
+  const std::int64_t pw = std::max(picture.width, 1), ph = std::max(picture.height, 1);
+  const std::int64_t ww = std::max(widget.width, 1), wh = std::max(widget.height, 1);
+  FitRect fit;
+  if (ww * ph <= wh * pw) {  // as wide as the widget
+    fit.width = int(ww);
+    fit.height = int(std::max<std::int64_t>(ww * ph / pw, 1));
+  } else {  // as tall
+    fit.height = int(wh);
+    fit.width = int(std::max<std::int64_t>(wh * pw / ph, 1));
+  }
+  fit.x = int((ww - fit.width) / 2);
+  fit.y = int((wh - fit.height) / 2);
+  return fit;
+}
+
+VisWidget::VisWidget(VisSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(64, 48);
+  timer_.setTimerType(Qt::PreciseTimer);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (session_.Tick()) update();
+  });
+  timer_.start(int(1000 * kTickRate.den / kTickRate.num));
+}
+
+void VisWidget::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+  const FramePipeline* picture = session_.Picture();
+  if (picture == nullptr) {
+    painter.setPen(Qt::white);
+    painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     QString::fromStdString(session_.Problem()));
+    return;
+  }
+  // The words are 0x00RRGGBB; Format_RGB32 ignores the top byte.
+  const QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->size.width,
+                     picture->size.height, picture->size.width * 4, QImage::Format_RGB32);
+  const qreal scale = devicePixelRatioF();
+  const FitRect fit = FitPicture(picture->size, {int(width() * scale), int(height() * scale)});
+  painter.drawImage(QRectF(fit.x / scale, fit.y / scale, fit.width / scale, fit.height / scale), image);
+}
+
+}  // namespace vortiga

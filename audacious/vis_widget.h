@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// audacious: the visualization's Qt widget, docked by Audacious's Qt
+// interface. A timer at kTickRate ticks the session; each new frame is
+// painted scaled into the widget with its aspect ratio kept, centred on
+// black. Without a picture the widget says the session's problem.
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+
+#include "audacious/vis_session.h"
+
+namespace vortiga {
+
+// Where a picture of `picture` pixels goes in a widget of `widget` pixels:
+// the largest rectangle of its aspect ratio, centred, at least 1x1.
+struct FitRect {
+  int x = 0, y = 0, width = 1, height = 1;
+};
+FitRect FitPicture(FrameSize picture, FrameSize widget);
+
+class VisWidget : public QWidget {
+ public:
+  explicit VisWidget(VisSession& session, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {480, 360}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  VisSession& session_;
+  QTimer timer_;
+};
+
+}  // namespace vortiga
