@@ -90,7 +90,8 @@ std::optional<std::int64_t> HeardFirst(TapFeed& feed, std::int64_t timeMs) {
   }
   std::int64_t first = *feed.start + *feed.reportPassed - feed.reportDelayMs * feed.rate / 1000;
   if (first < *feed.start) return std::nullopt;  // the song before is still playing out
-  if (!feed.ended) first = std::min(first, NewestFrameFirst(feed.stream));
+  // No later than the held samples can make; at the end, the frame of the last sample.
+  first = feed.ended ? std::min(first, HeldEnd(feed.stream) - 1) : std::min(first, NewestFrameFirst(feed.stream));
   if (feed.lastFirst && first <= *feed.lastFirst) return std::nullopt;
   feed.lastFirst = first;
   return first;

@@ -30,7 +30,8 @@
 //
 // never earlier than the last one drawn (the core lets go of what lies
 // before), and no later than the held samples can make (the output's latency
-// may be shorter than the analysis window's reach ahead).
+// may be shorter than the analysis window's reach ahead); once the song's
+// sound is over, no later than the frame of its last sample.
 #pragma once
 
 #include <cstdint>

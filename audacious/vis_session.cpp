@@ -5,12 +5,12 @@
 #include <libaudcore/plugins.h>
 #include <libaudcore/runtime.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <exception>
 #include <span>
-
-#include "host/platform/threads.h"
 
 namespace vortiga {
 
@@ -19,6 +19,13 @@ namespace {
 std::int64_t SteadyNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
+}
+
+// What the frame costs this thread, apart from Audacious's other threads.
+std::int64_t ThreadCpuTimeNs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 std::string Setting(const char* name) { return std::string(aud_get_str(kVisSection, name)); }
@@ -87,7 +94,7 @@ bool VisSession::Tick() {
   // Asking the time makes Audacious ask the tap the delay (Delay() below)
   // under its own locks, so the two readings belong together.
   const int timeMs = aud_drct_get_time();
-  const std::int64_t cpuFrom = ThreadCpuNs();
+  const std::int64_t cpuFrom = ThreadCpuTimeNs();
   HostSnapshot snapshot;
   std::optional<std::int64_t> first;
   bool restarted = false;
@@ -101,7 +108,7 @@ bool VisSession::Tick() {
   if (restarted) dump_.Mark("song");
   if (!first) return false;
   DrawNextFrame(*pipeline_, snapshot);
-  dump_.Frame(frames_++, *first, pipeline_->size, pipeline_->pixels, SteadyNs(), ThreadCpuNs() - cpuFrom);
+  dump_.Frame(frames_++, *first, pipeline_->size, pipeline_->pixels, SteadyNs(), ThreadCpuTimeNs() - cpuFrom);
   return true;
 }
 

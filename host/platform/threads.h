@@ -4,7 +4,6 @@
 // on Windows, where Debian's MinGW (win32 threads) has no std::thread.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 
 namespace vortiga {
@@ -13,9 +12,5 @@ namespace vortiga {
 // once all have finished. body must not throw. Throws HostError when a
 // thread cannot be started, after the ones already started have finished.
 void RunOnThreads(int count, const std::function<void(int)>& body);
-
-// The CPU time the calling thread has used, in nanoseconds: what a host's
-// frame costs, apart from the other threads of the program it lives in.
-std::int64_t ThreadCpuNs();
 
 }  // namespace vortiga

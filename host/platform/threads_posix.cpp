@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include <ctime>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -24,12 +23,6 @@ void RunOnThreads(int count, const std::function<void(int)>& body) {
   }
   for (auto& thread : threads) thread.join();
   if (!failure.empty()) throw HostError(failure);
-}
-
-std::int64_t ThreadCpuNs() {
-  timespec now{};
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
-  return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace vortiga

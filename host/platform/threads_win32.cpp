@@ -47,11 +47,4 @@ void RunOnThreads(int count, const std::function<void(int)>& body) {
   if (!failure.empty()) throw HostError(failure);
 }
 
-std::int64_t ThreadCpuNs() {
-  FILETIME created, ended, kernel, user;
-  if (!GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user)) return 0;
-  const auto ticks = [](const FILETIME& t) { return (std::int64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
-  return (ticks(kernel) + ticks(user)) * 100;  // 100 ns ticks
-}
-
 }  // namespace vortiga
