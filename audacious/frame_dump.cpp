@@ -14,9 +14,9 @@ namespace vortiga {
 
 FrameDump::FrameDump(const std::string& path) {
   if (path.empty()) return;
-  file_ = std::fopen(path.c_str(), "w");
+  file_ = std::fopen(path.c_str(), "a");
   if (file_ == nullptr) throw HostError("cannot write the frame log '" + path + "': " + std::strerror(errno));
-  std::fputs("# frame first width height crc32 shown_ns cpu_ns\n", file_);
+  std::fputs("# frame first width height crc32 shown_ns cpu_ns\n# start\n", file_);
   std::fflush(file_);
 }
 
@@ -33,22 +33,22 @@ void FrameDump::Frame(std::int64_t frame, std::int64_t first, FrameSize size, st
   std::fflush(file_);
 }
 
-void FrameDump::Mark(const char* what) {
+void FrameDump::Mark(const std::string& what) {
   if (file_ == nullptr) return;
-  std::fprintf(file_, "# %s\n", what);
+  std::fprintf(file_, "# %s\n", what.c_str());
   std::fflush(file_);
 }
 
 std::uint32_t FrameCrc(std::span<const std::uint32_t> pixels) {
   static_assert(std::endian::native == std::endian::little, "the words are hashed as they lie in memory");
+  // The module may leave anything in the unused top byte; the picture is the other three.
+  constexpr std::size_t kRun = 4096;
+  std::uint32_t words[kRun];
   uLong crc = crc32(0L, Z_NULL, 0);
-  const auto* bytes = reinterpret_cast<const Bytef*>(pixels.data());
-  std::size_t left = pixels.size_bytes();
-  while (left > 0) {  // crc32 takes at most a uInt at a time
-    const auto step = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
-    crc = crc32(crc, bytes, step);
-    bytes += step;
-    left -= step;
+  for (std::size_t at = 0; at < pixels.size(); at += kRun) {
+    const std::size_t n = std::min(kRun, pixels.size() - at);
+    for (std::size_t i = 0; i < n; ++i) words[i] = pixels[at + i] & 0x00FFFFFFu;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(words), static_cast<uInt>(n * sizeof words[0]));
   }
   return static_cast<std::uint32_t>(crc);
 }

@@ -9,10 +9,15 @@
 //
 // `frame` counts the frames drawn since the visualization started; `first`
 // is the first sample of the frame's waveform in the song's file; crc32 is
-// zlib's CRC-32 of the frame's words as little-endian bytes (0x00RRGGBB, so
-// B, G, R, 0 per pixel); `shown_ns` the monotonic clock when the frame was
-// made, `cpu_ns` the thread's CPU time making it (snapshot and drawing).
-// A line "# song" marks a new song's start or a seek.
+// zlib's CRC-32 of the frame's words as little-endian bytes, the unused top
+// byte taken as 0 (0x00RRGGBB, so B, G, R, 0 per pixel); `shown_ns` the
+// monotonic clock when the frame was made, `cpu_ns` the thread's CPU time
+// making it (snapshot and drawing).
+// Lines starting "#" mark events: "# start" a session (the visualization
+// switched on; the file is appended to, so one Audacious run keeps one log),
+// "# song" a new song's start, "# seek" a seek, "# join" the song already
+// playing when the session began, "# widget X Y WIDTH HEIGHT" where the
+// widget lies on the screen, in pixels, when that changes.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +32,7 @@ namespace vortiga {
 class FrameDump {
  public:
   // An empty path writes nothing. Throws HostError naming the file when it
-  // cannot be opened.
+  // cannot be opened for appending.
   explicit FrameDump(const std::string& path);
   ~FrameDump();
   FrameDump(const FrameDump&) = delete;
@@ -36,13 +41,13 @@ class FrameDump {
   bool On() const { return file_ != nullptr; }
   void Frame(std::int64_t frame, std::int64_t first, FrameSize size, std::span<const std::uint32_t> pixels,
              std::int64_t shownNs, std::int64_t cpuNs);
-  void Mark(const char* what);
+  void Mark(const std::string& what);
 
  private:
   std::FILE* file_ = nullptr;
 };
 
-// zlib's CRC-32 of the words as little-endian bytes.
+// zlib's CRC-32 of the words as little-endian bytes, their top byte taken as 0.
 std::uint32_t FrameCrc(std::span<const std::uint32_t> pixels);
 
 }  // namespace vortiga

@@ -56,7 +56,13 @@ VisSession::VisSession() : dump_(DumpPath()) {
     Fail(std::string("the sound tap ") + kTapBasename + ".so is missing from Audacious's Effect folder");
     return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    joining_ = true;  // a tap already running tells its start again: we join its song
+  }
   tap_->Listen(this);
+  std::lock_guard lock(mutex_);
+  joining_ = false;
 }
 
 VisSession::~VisSession() {
@@ -97,15 +103,15 @@ bool VisSession::Tick() {
   const std::int64_t cpuFrom = ThreadCpuTimeNs();
   HostSnapshot snapshot;
   std::optional<std::int64_t> first;
-  bool restarted = false;
+  const char* restarted = nullptr;
   {
     std::lock_guard lock(mutex_);
     restarted = restarted_;
-    restarted_ = false;
+    restarted_ = nullptr;
     first = HeardFirst(feed_, timeMs);
     if (first && !MakeHeardSnapshot(feed_, *first, snapshot)) first.reset();
   }
-  if (restarted) dump_.Mark("song");
+  if (restarted) dump_.Mark(restarted);
   if (!first) return false;
   DrawNextFrame(*pipeline_, snapshot);
   dump_.Frame(frames_++, *first, pipeline_->size, pipeline_->pixels, SteadyNs(), ThreadCpuTimeNs() - cpuFrom);
@@ -116,6 +122,14 @@ void VisSession::Clear() {
   if (pipeline_) ResizeFrames(*pipeline_, pipeline_->size);
 }
 
+void VisSession::Placed(int x, int y, int width, int height) {
+  std::string place = "widget " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                      std::to_string(height);
+  if (place == placed_) return;
+  placed_ = place;
+  dump_.Mark(placed_);
+}
+
 void VisSession::Started(int channels, int rate) {
   std::lock_guard lock(mutex_);
   try {
@@ -123,13 +137,13 @@ void VisSession::Started(int channels, int rate) {
   } catch (const std::invalid_argument&) {
     feed_ = TapFeed{};  // a rate the core does not take: nothing drawn for this song
   }
-  restarted_ = true;
+  restarted_ = joining_ ? "join" : "song";
 }
 
 void VisSession::Flushed() {
   std::lock_guard lock(mutex_);
   TapFlushed(feed_);
-  restarted_ = true;
+  restarted_ = "seek";
 }
 
 void VisSession::Samples(const float* samples, int count) {

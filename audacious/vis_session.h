@@ -47,6 +47,9 @@ class VisSession final : public TapListener {
   // Playback stopped or jumped: black until the next frame.
   void Clear();
 
+  // Where the widget lies on the screen, for the frame log.
+  void Placed(int x, int y, int width, int height);
+
   // The picture, or null without a module.
   const FramePipeline* Picture() const { return pipeline_ ? &*pipeline_ : nullptr; }
   const std::string& Problem() const { return problem_; }
@@ -62,13 +65,15 @@ class VisSession final : public TapListener {
 
   std::mutex mutex_;  // the feed, shared with the tap's calls
   TapFeed feed_;
-  bool restarted_ = false;  // a song start or a seek since the last tick
+  const char* restarted_ = nullptr;  // what restarted the feed since the last tick: song, seek, join
+  bool joining_ = false;             // the tap's first start is the song already playing
 
   TapPlugin* tap_ = nullptr;
   LoadedModule module_{nullptr, nullptr, nullptr};
   std::optional<FramePipeline> pipeline_;
   FrameDump dump_;
   std::int64_t frames_ = 0;
+  std::string placed_;
   std::string problem_;
 };
 

@@ -48,6 +48,8 @@ void VisWidget::paintEvent(QPaintEvent*) {
   const QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->size.width,
                      picture->size.height, picture->size.width * 4, QImage::Format_RGB32);
   const qreal scale = devicePixelRatioF();
+  const QPoint at = mapToGlobal(QPoint(0, 0));
+  session_.Placed(int(at.x() * scale), int(at.y() * scale), int(width() * scale), int(height() * scale));
   const FitRect fit = FitPicture(picture->size, {int(width() * scale), int(height() * scale)});
   painter.drawImage(QRectF(fit.x / scale, fit.y / scale, fit.width / scale, fit.height / scale), image);
 }
