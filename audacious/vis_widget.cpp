@@ -37,8 +37,11 @@ VisWidget::VisWidget(VisSession& session, QWidget* parent) : QWidget(parent), se
 void VisWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::black);
+  const qreal scale = devicePixelRatioF();
+  const QPoint at = mapToGlobal(QPoint(0, 0));
+  session_.Placed(int(at.x() * scale), int(at.y() * scale), int(width() * scale), int(height() * scale));
   const FramePipeline* picture = session_.Picture();
-  if (picture == nullptr) {
+  if (picture == nullptr || !session_.Problem().empty()) {
     painter.setPen(Qt::white);
     painter.drawText(rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
                      QString::fromStdString(session_.Problem()));
@@ -47,9 +50,6 @@ void VisWidget::paintEvent(QPaintEvent*) {
   // The words are 0x00RRGGBB; Format_RGB32 ignores the top byte.
   const QImage image(reinterpret_cast<const uchar*>(picture->pixels.data()), picture->size.width,
                      picture->size.height, picture->size.width * 4, QImage::Format_RGB32);
-  const qreal scale = devicePixelRatioF();
-  const QPoint at = mapToGlobal(QPoint(0, 0));
-  session_.Placed(int(at.x() * scale), int(at.y() * scale), int(width() * scale), int(height() * scale));
   const FitRect fit = FitPicture(picture->size, {int(width() * scale), int(height() * scale)});
   painter.drawImage(QRectF(fit.x / scale, fit.y / scale, fit.width / scale, fit.height / scale), image);
 }

@@ -2,7 +2,7 @@
 // audacious: the visualization's Qt widget, docked by Audacious's Qt
 // interface. A timer at kTickRate ticks the session; each new frame is
 // painted scaled into the widget with its aspect ratio kept, centred on
-// black. Without a picture the widget says the session's problem.
+// black. With a problem (no module, no tap) the widget says it instead.
 #pragma once
 
 #include <QTimer>

@@ -72,7 +72,7 @@ class Player:
     """One Audacious run with its own configuration; the frame log in `log`."""
 
     def __init__(self, servers, bus, program, work, background="clear", size="320x240", enabled=True,
-                 output="sdlout.so"):
+                 output="sdlout.so", module=""):
         self.servers, self.bus, self.program = servers, bus, program
         self.home = tempfile.mkdtemp(prefix="audacious-", dir=work)
         self.config = os.path.join(self.home, "config")
@@ -101,7 +101,7 @@ class Player:
         wanted["Visualization/vortiga.so"] = int(enabled)
         set_enabled(registry, wanted)
         with open(os.path.join(self.config, "audacious", "config"), "a") as f:
-            f.write("\n[vortiga]\nbackground=%s\nsize=%s\n" % (background, size))
+            f.write("\n[vortiga]\nbackground=%s\nsize=%s\nmodule=%s\n" % (background, size, module))
 
     def env(self, **changes):
         return self.servers.env(HOME=self.home, XDG_CONFIG_HOME=self.config,

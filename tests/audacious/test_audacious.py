@@ -151,6 +151,22 @@ class AudaciousTest(unittest.TestCase):
         self.assertLess(tail[0][2], RATE, "the second song from its start")
         self.assertMatchesRender(tail[:60], self.other, "the second song", every=6)
 
+    def test_a_file_that_is_no_module_is_a_line_in_the_log_and_the_widget(self):
+        player = self.player(module=os.path.join(self.work, "song.wav"))
+        player.start(self.song)
+        wait_for(lambda: "Vortiga: " in player.output(), 20, "the plug-in's line in Audacious's output")
+        line = [l for l in player.output().splitlines() if "Vortiga: " in l][0]
+        self.assertIn("song.wav", line)
+        wait_for(player.dock, 20, "the visualization's dock window")
+        time.sleep(1)
+        self.assertEqual(player.audtool("playback-playing").returncode, 0, "Audacious plays on")
+        self.assertEqual(player.frames(), [], "nothing drawn")
+        # The widget says so: white text on black.
+        x, y, w, h = wait_for(player.widget, 10, "the widget to be placed")
+        words = grab(self.servers, x, y, w, h)
+        white = sum(1 for i in range(0, len(words), 4) if words[i:i + 3] == b"\xff\xff\xff")
+        self.assertGreater(white, 20, "the problem written in the widget")
+
 
 def subprocess_geometry(player, window):
     """The window's size, as xdotool reports it."""
