@@ -8,16 +8,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "audacious/picture_fit.h"
 #include "audacious/vis_session.h"
 
 namespace vortiga {
-
-// Where a picture of `picture` pixels goes in a widget of `widget` pixels:
-// the largest rectangle of its aspect ratio, centred, at least 1x1.
-struct FitRect {
-  int x = 0, y = 0, width = 1, height = 1;
-};
-FitRect FitPicture(FrameSize picture, FrameSize widget);
 
 class VisWidget : public QWidget {
  public:

@@ -72,8 +72,9 @@ class Player:
     """One Audacious run with its own configuration; the frame log in `log`."""
 
     def __init__(self, servers, bus, program, work, background="clear", size="320x240", enabled=True,
-                 output="sdlout.so", module=""):
+                 output="sdlout.so", module="", interface="qt"):
         self.servers, self.bus, self.program = servers, bus, program
+        self.interface = interface
         self.home = tempfile.mkdtemp(prefix="audacious-", dir=work)
         self.config = os.path.join(self.home, "config")
         self.log = os.path.join(self.home, "frames.log")
@@ -98,7 +99,8 @@ class Player:
         outputs = ["alsa.so", "pulse_audio.so", "sdlout.so", "qtaudio.so", "oss4.so", "jack-ng.so",
                    "sndio-ng.so", "filewriter.so"]
         wanted = {"Output/" + o: int(o == output) for o in outputs}
-        wanted["Visualization/vortiga.so"] = int(enabled)
+        wanted["Visualization/vortiga.so"] = int(enabled)  # Qt's
+        wanted["Visualization/vortiga-gtk.so"] = int(enabled)  # GTK's: each interface lists its own
         set_enabled(registry, wanted)
         with open(os.path.join(self.config, "audacious", "config"), "a") as f:
             f.write("\n[vortiga]\nbackground=%s\nsize=%s\nmodule=%s\n" % (background, size, module))
@@ -111,7 +113,8 @@ class Player:
 
     def start(self, *files):
         self.stderr = open(os.path.join(self.home, "audacious.log"), "w")
-        self.process = subprocess.Popen([self.program, "-Q", *files], env=self.env(), stdout=self.stderr,
+        mode = {"qt": "-Q", "gtk": "-G"}[self.interface]
+        self.process = subprocess.Popen([self.program, mode, *files], env=self.env(), stdout=self.stderr,
                                         stderr=subprocess.STDOUT)
         wait_for(lambda: self.audtool("version").returncode == 0 or self.process.poll() is not None, 20,
                  "Audacious to answer")
@@ -166,7 +169,7 @@ class Player:
         return tuple(int(v) for v in places[-1][2:6]) if places else None
 
     def dock(self):
-        """The X window of the visualization's dock (Audacious's Qt interface floats it), or None."""
+        """The X window of the visualization's own (Audacious's interfaces float it at first), or None."""
         found = subprocess.run(["xdotool", "search", "--name", "^Vortiga$"], env=self.env(), capture_output=True,
                                text=True).stdout.split()
         return found[-1] if found else None

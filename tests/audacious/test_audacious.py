@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""The visualization plug-in in the real Audacious 4.2 with its Qt interface,
-under Xvfb, SDL's output on its dummy driver, a file played from the command
+"""The visualization plug-in in the real Audacious 4.2 with its Qt interface
+(and, for the widget, its GTK one), under Xvfb, SDL's output on its dummy driver, a file played from the command
 line: the widget shows the module's picture, each frame drawn is `vortiga
 render`'s frame for its sample, and switching the plug-in off and on while
 playing and a change of song keep it so."""
@@ -75,13 +75,18 @@ class AudaciousTest(unittest.TestCase):
         self.assertMatchesRender(frames[:120], self.song, "playing", every=7)
 
     def test_the_widget_shows_the_modules_picture_scaled_with_its_aspect_kept(self):
-        player = self.player()
+        for interface in ("qt", "gtk"):
+            with self.subTest(interface=interface):
+                self.widget_shows_the_picture(interface)
+
+    def widget_shows_the_picture(self, interface):
+        player = self.player(interface=interface)
         player.start(self.song)
         player.wait_frames(10)
         dock = wait_for(player.dock, 20, "the visualization's dock window")
         player.xdotool("windowmove", dock, "820", "0")
         # The widget the size of the picture: the picture as it is.
-        wait_for(player.widget, 10, "the widget to be placed")
+        wait_for(lambda: player.widget() and player.widget()[0] >= 820, 10, "the widget to be placed")
         for _ in range(3):
             _, _, w, h = player.widget()
             if (w, h) == SIZE:
@@ -114,6 +119,7 @@ class AudaciousTest(unittest.TestCase):
         lit_inside = sum(1 for i in range(0, len(inside), 4) if inside[i:i + 3] != b"\0\0\0")
         self.assertGreater(lit_inside, lit * (fit_w * h) / (SIZE[0] * SIZE[1]) / 2,
                            "the picture fills the middle, scaled up")
+        player.stop()
 
     def test_switched_off_and_on_while_playing_and_a_change_of_song(self):
         player = self.player()
