@@ -7,18 +7,21 @@ import hashlib
 import os
 import subprocess
 import tempfile
+import time
 import unittest
 
 SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
 OUT = os.environ["VORTIGA_DEB_DIR"]
-PACKAGES = ["vortiga", "gstreamer1.0-vortiga", "obs-vortiga", "kodi-visualization-vortiga"]
+PACKAGES = ["vortiga", "gstreamer1.0-vortiga", "obs-vortiga", "kodi-visualization-vortiga",
+            "audacious-vortiga"]
 MULTIARCH = subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip()
 # The folders the packages put files in, and those the system's triggers rewrite for them.
 WATCHED = ["/usr/bin", "/usr/lib/vortiga", "/usr/lib/%s/gstreamer-1.0" % MULTIARCH, "/usr/share/man/man1",
            "/usr/share/applications", "/usr/share/icons/hicolor", "/usr/share/metainfo",
            "/usr/share/bash-completion/completions", "/usr/share/zsh/vendor-completions",
            "/usr/share/fish/vendor_completions.d", "/usr/share/doc", "/usr/lib/%s/obs-plugins" % MULTIARCH,
-           "/usr/share/obs", "/usr/lib/%s/kodi/addons" % MULTIARCH, "/usr/share/kodi/addons"]
+           "/usr/share/obs", "/usr/lib/%s/kodi/addons" % MULTIARCH, "/usr/share/kodi/addons",
+           "/usr/lib/%s/audacious" % MULTIARCH]
 # gtk-update-icon-cache writes the theme's cache anew, its bytes stamped with the folders' times.
 REWRITTEN = {"/usr/share/icons/hicolor/icon-theme.cache"}
 # The system as a user has it: no build folder on the PATH, no plug-in path of the project's.
@@ -41,6 +44,18 @@ def state():
                 with open(full, "rb") as f:
                     found[full] = hashlib.sha256(f.read()).hexdigest()
     return found
+
+
+def audacious_registry(folder):
+    """The plug-ins the system's Audacious registers on a first start with a configuration of its own."""
+    config = os.path.join(folder, "config")
+    player = subprocess.Popen(["audacious", "-H"], env=dict(ENV, HOME=folder, XDG_CONFIG_HOME=config),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(2)
+    player.terminate()  # Audacious quits on SIGTERM, writing its registry
+    player.wait(30)
+    with open(os.path.join(config, "audacious", "plugin-registry")) as f:
+        return f.read()
 
 
 def run(*command, **kwargs):
@@ -100,6 +115,11 @@ class Packages(unittest.TestCase):
                         "video/x-raw,width=64,height=48", "!", "fakesink", timeout=60,
                         env=dict(ENV, GST_REGISTRY=os.path.join(folder, "registry.bin")))
             self.assertEqual(drawn.returncode, 0, drawn.stderr)
+            # Debian's Audacious finds the visualizations and the tap in its own plug-in folder.
+            registry = audacious_registry(folder)
+            for plugin in ("Visualization/vortiga.so", "Visualization/vortiga-gtk.so", "Effect/vortiga-tap.so"):
+                self.assertIn("/usr/lib/%s/audacious/%s" % (MULTIARCH, plugin), registry)
+            self.assertIn("name Vortiga sound tap", registry)
         # The Kodi add-on where Debian's Kodi reads its own: the description and
         # resources in share, the library it names with the module beside it in lib.
         kodi_share = "/usr/share/kodi/addons/visualization.vortiga"
