@@ -26,7 +26,7 @@ deps:
 # The native tree's optional parts (cmake/parts.cmake): make build builds each
 # one whose packages are installed, make test needs every one (the configure
 # stops when one cannot be built), make demo builds none of them.
-PARTS := TESTS BENCH GSTREAMER OBS KODI
+PARTS := TESTS BENCH GSTREAMER OBS KODI AUDACIOUS
 PARTS_ON := $(PARTS:%=-DVORTIGA_BUILD_%=ON)
 NATIVE_PARTS ?= $(PARTS_ON) -DVORTIGA_REQUIRE_PARTS=OFF
 NATIVE_CONFIG = -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WIN32_DIR=$(abspath $(WIN32))
