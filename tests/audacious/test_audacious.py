@@ -22,9 +22,14 @@ class AudaciousTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="vortiga-audacious-")
-        cls.servers = Servers(screen="1920x1080")  # room for the dock beside the main window
-        cls.bus = Bus(cls.work)
-        cls.program = make_tree(os.path.join(cls.work, "tree"))
+        cls.servers = cls.bus = None
+        try:
+            cls.servers = Servers(screen="1920x1080")  # room for the dock beside the main window
+            cls.bus = Bus(cls.work)
+            cls.program = make_tree(os.path.join(cls.work, "tree"))
+        except BaseException:
+            cls.tearDownClass()  # unittest does not when setUpClass fails
+            raise
         cls.song = os.path.join(cls.work, "song.wav")
         write_wav(cls.song, RATE, 8, music(RATE))
         # A second song that sounds otherwise: the chord an octave up, the beat at 300 ms.
@@ -34,8 +39,10 @@ class AudaciousTest(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.bus.stop()
-        cls.servers.stop()
+        if cls.bus:
+            cls.bus.stop()
+        if cls.servers:
+            cls.servers.stop()
         shutil.rmtree(cls.work, ignore_errors=True)
 
     def setUp(self):
