@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/audio/snapshot_stream.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/internal_error.h"
@@ -17,14 +18,14 @@ SnapshotStream MakeSnapshotStream(SoundSource source, FrameRate fps, std::int64_
 }
 
 void BuildSnapshot(SnapshotStream& stream, std::int64_t n, HostSnapshot& out) {
-  SkipToFrame(stream.frames, n);
   const std::int64_t first = FirstSampleOf(stream.frames, n);
   FeedUntilMakeable(stream.feed, stream.frames, first);
-  // A file may end before its header said; its last frames then see silence.
+  // A file may end before its header said; its last frames then see
+  // silence. A frame asked for again is made again; one before it is not.
   if (!MakeSnapshotAt(stream.frames, first, out)) {
-    throw InternalError("the render's frame " + std::to_string(n) + " could not be made");
+    throw InternalError("the render's frame " + std::to_string(n) + " was asked for after a later one");
   }
-  SkipNextFrame(stream.frames);
+  stream.frames.next = std::max(stream.frames.next, n + 1);
 }
 
 }  // namespace vortiga

@@ -33,7 +33,8 @@ inline SnapshotStream MakeSnapshotStream(SoundSource source, std::int64_t fps, s
   return MakeSnapshotStream(std::move(source), FrameRate{fps, 1}, firstSample);
 }
 
-// Fills `out` for video frame n; n increases from one call to the next.
+// Fills `out` for video frame n; n never decreases from one call to the
+// next (a frame may be asked for twice).
 // Throws AudioError when the source turns out damaged.
 void BuildSnapshot(SnapshotStream& stream, std::int64_t n, HostSnapshot& out);
 

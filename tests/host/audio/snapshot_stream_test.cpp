@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/internal_error.h"
 #include "host/audio/audio_error.h"
 #include "host/audio/sound_memory.h"
 #include "host/audio/sound_source.h"
@@ -258,6 +259,16 @@ TEST(SoundSource, MissingFileAndFolderAreNamed) {
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(SnapshotStream, AFrameAskedForAgainIsTheSameAndOneBeforeIsRefused) {
+  SnapshotStream stream = StreamOf(MakeWav(2, 48000, 48000, Ramp), 30);
+  const HostSnapshot once = Snapshot(stream, 3);
+  const HostSnapshot again = Snapshot(stream, 3);
+  EXPECT_EQ(std::memcmp(&once, &again, sizeof once), 0);
+  Snapshot(stream, 20);
+  HostSnapshot out{};
+  EXPECT_THROW(BuildSnapshot(stream, 2, out), InternalError);
 }
 
 }  // namespace
