@@ -135,7 +135,7 @@ class Kodi:
     def alive(self):
         return self.process.poll() is None
 
-    def rpc(self, method, params=None, timeout=5):
+    def rpc(self, method, params=None, timeout=30):
         request = {"jsonrpc": "2.0", "method": method, "id": 1}
         if params is not None:
             request["params"] = params

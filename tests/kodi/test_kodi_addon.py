@@ -13,6 +13,8 @@ import unittest
 import kodi_harness as kh
 
 RATE = 44100
+# Estuary's bar (the time and "Paused") over the top of the visualization at 1280x720.
+PAUSE_BAR_ROWS = 64
 
 
 class KodiAddonTest(unittest.TestCase):
@@ -78,35 +80,30 @@ class KodiAddonTest(unittest.TestCase):
     def test_the_screen_shows_the_addons_frame(self):
         self.play(background="clear")
         self.wait_frames(1)
-        # The window fades in and the song's name comes and goes over the
-        # picture first, and a picture taken while Kodi puts a frame up may
-        # hold parts of two: a few tries, a second apart, until one is whole.
-        problems = []
-        for attempt in range(8):
-            time.sleep(1.5 if attempt == 0 else 1)
+        # Kodi draws on without waiting for the display, so a picture taken
+        # while it plays may hold parts of two frames. Paused, no sound comes,
+        # the add-on's picture stands at the last frame it drew, and Kodi puts
+        # its pause bar over the top of it.
+        time.sleep(2)
+        self.assertEqual(self.kodi.rpc("Player.PlayPause", {"playerid": 0}).get("result", {}).get("speed"), 0)
+
+        def standing():
             before = len(self.dump().frames)
-            shot = self.kodi.screenshot()
-            dump = self.dump()
-            frames = dump.frames
-            offset = self.offset_of(dump.audio)
-            # The frame on the screen is one drawn around the moment of the
-            # picture: Kodi shows a frame a swap after drawing it, and draws
-            # on while the picture is taken.
-            candidates = frames[max(0, before - 6):len(frames)][-14:]
-            self.assertTrue(candidates, "no frames drawn around the screenshot")
-            for _, first, width, height, _ in reversed(candidates):
-                self.assertEqual((width, height), (1280, 720), "the frame follows the visualization's area")
-                expected = kh.rows_of(kh.render_frame(self.work, self.wav, RATE, first + offset, width, height),
-                                      width, height)
-                self.assertGreater(kh.live_harness.lit(expected), 2000, "the frame at %d is nearly black" % first)
-                problem = kh.live_harness.differences(shot, expected)
-                if problem is None:
-                    return
-            problems.append("newest frame, at sample %d: %s" % (first, problem))
-            if os.environ.get("VORTIGA_KODI_KEEP"):
-                keep = os.environ["VORTIGA_KODI_KEEP"]
-                write_ppm(os.path.join(keep, "screen-%d.ppm" % attempt), shot)
-        self.fail("the screen is none of the frames drawn around it; " + "; ".join(problems))
+            time.sleep(1)
+            return len(self.dump().frames) == before
+        kh.wait_for(standing, 20, "the picture to stand still", interval=0)
+        shot = self.kodi.screenshot()
+        session = self.dump().last
+        _, first, width, height, _ = session.frames[-1]
+        self.assertEqual((width, height), (1280, 720), "the frame follows the visualization's area")
+        offset = self.offset_of(session.audio)
+        expected = kh.rows_of(kh.render_frame(self.work, self.wav, RATE, first + offset, width, height), width, height)
+        below = PAUSE_BAR_ROWS
+        self.assertGreater(kh.live_harness.lit(expected[below:]), 2000, "the frame at %d is nearly black" % first)
+        self.assertIsNone(kh.live_harness.differences(shot[below:], expected[below:]),
+                          "below Kodi's pause bar, the screen is not the add-on's last frame")
+        if os.environ.get("VORTIGA_KODI_KEEP"):
+            write_ppm(os.path.join(os.environ["VORTIGA_KODI_KEEP"], "screen.ppm"), shot)
 
     def test_every_frame_is_the_renders_for_its_sample(self):
         self.play(background="clear", width=320, height=180)
