@@ -14,7 +14,7 @@ SANITIZER_ENV := ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_af
 
 .PHONY: all deps build web serve demo demo-build test sanitizer-trees asan-tree tsan-tree fuzz-tree fuzz-frame fuzz-host fuzz-both \
 	bench fuzz clean install uninstall install-obs uninstall-obs deb install-kodi uninstall-kodi \
-	install-audacious uninstall-audacious audacious-tree
+	install-audacious uninstall-audacious audacious-tree install-vlc uninstall-vlc
 
 all: build
 
@@ -26,7 +26,7 @@ deps:
 # The native tree's optional parts (cmake/parts.cmake): make build builds each
 # one whose packages are installed, make test needs every one (the configure
 # stops when one cannot be built), make demo builds none of them.
-PARTS := TESTS BENCH GSTREAMER OBS KODI AUDACIOUS
+PARTS := TESTS BENCH GSTREAMER OBS KODI AUDACIOUS VLC
 PARTS_ON := $(PARTS:%=-DVORTIGA_BUILD_%=ON)
 NATIVE_PARTS ?= $(PARTS_ON) -DVORTIGA_REQUIRE_PARTS=OFF
 NATIVE_CONFIG = -DCMAKE_BUILD_TYPE=Release -DVORTIGA_WIN32_DIR=$(abspath $(WIN32))
@@ -138,6 +138,16 @@ install-obs: build
 
 uninstall-obs:
 	$(HOST_INSTALL_ENV) scripts/install-obs uninstall $(NATIVE)
+
+# The VLC visualization alone, with its module, in VLC's plug-in layout under
+# DESTDIR/PREFIX, VLC's plug-in cache regenerated there: PREFIX=/usr is the
+# folder Debian's VLC loads its plug-ins from; under another prefix VLC needs
+# VLC_PLUGIN_PATH (the script says which). Without PREFIX given: VLC's own.
+install-vlc: build
+	$(HOST_INSTALL_ENV) scripts/install-vlc install $(NATIVE)
+
+uninstall-vlc:
+	$(HOST_INSTALL_ENV) scripts/install-vlc uninstall $(NATIVE)
 
 # Debian packages built with debhelper into build/deb: vortiga (the tool, its
 # module files, the man page, completions and desktop files) and one package

@@ -13,7 +13,7 @@ import unittest
 SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
 OUT = os.environ["VORTIGA_DEB_DIR"]
 PACKAGES = ["vortiga", "gstreamer1.0-vortiga", "obs-vortiga", "kodi-visualization-vortiga",
-            "audacious-vortiga"]
+            "audacious-vortiga", "vlc-plugin-vortiga"]
 MULTIARCH = subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip()
 # The folders the packages put files in, and those the system's triggers rewrite for them.
 WATCHED = ["/usr/bin", "/usr/lib/vortiga", "/usr/lib/%s/gstreamer-1.0" % MULTIARCH, "/usr/share/man/man1",
@@ -21,9 +21,10 @@ WATCHED = ["/usr/bin", "/usr/lib/vortiga", "/usr/lib/%s/gstreamer-1.0" % MULTIAR
            "/usr/share/bash-completion/completions", "/usr/share/zsh/vendor-completions",
            "/usr/share/fish/vendor_completions.d", "/usr/share/doc", "/usr/lib/%s/obs-plugins" % MULTIARCH,
            "/usr/share/obs", "/usr/lib/%s/kodi/addons" % MULTIARCH, "/usr/share/kodi/addons",
-           "/usr/lib/%s/audacious" % MULTIARCH]
-# gtk-update-icon-cache writes the theme's cache anew, its bytes stamped with the folders' times.
-REWRITTEN = {"/usr/share/icons/hicolor/icon-theme.cache"}
+           "/usr/lib/%s/audacious" % MULTIARCH, "/usr/lib/%s/vlc/plugins" % MULTIARCH]
+# gtk-update-icon-cache writes the theme's cache anew, its bytes stamped with the folders' times;
+# VLC's package regenerates its plug-in cache, which records the plug-ins' times.
+REWRITTEN = {"/usr/share/icons/hicolor/icon-theme.cache", "/usr/lib/%s/vlc/plugins/plugins.dat" % MULTIARCH}
 # The system as a user has it: no build folder on the PATH, no plug-in path of the project's.
 ENV = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin", "LC_ALL": "C.UTF-8",
        "DEBIAN_FRONTEND": "noninteractive"}
@@ -120,6 +121,10 @@ class Packages(unittest.TestCase):
             for plugin in ("Visualization/vortiga.so", "Visualization/vortiga-gtk.so", "Effect/vortiga-tap.so"):
                 self.assertIn("/usr/lib/%s/audacious/%s" % (MULTIARCH, plugin), registry)
             self.assertIn("name Vortiga sound tap", registry)
+            # VLC lists the visualization from its own folder, through the cache its trigger regenerated.
+            as_nobody = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+            listed = run(*as_nobody, "cvlc", "--list", cwd="/", timeout=60, env=dict(ENV, HOME="/tmp"))
+            self.assertRegex(listed.stdout, r"(?m)^\s*vortiga\s+Vortiga\s*$", listed.stderr)
         # The Kodi add-on where Debian's Kodi reads its own: the description and
         # resources in share, the library it names with the module beside it in lib.
         kodi_share = "/usr/share/kodi/addons/visualization.vortiga"

@@ -25,6 +25,7 @@ TEST_ONLY = {
                   "gstreamer1.0-plugins-bad", "gstreamer1.0-plugins-ugly", "gstreamer1.0-libav"],
     "OBS Studio": ["libobs-dev", "obs-studio"],
     "Kodi": ["kodi-addons-dev", "kodi"],
+    "VLC": ["libvlccore-dev", "vlc-bin", "vlc-plugin-visualization"],
     "the test machine's servers": ["xvfb", "pulseaudio", "pipewire-pulse"],
     "packaging": ["debhelper", "lintian"],
 }
