@@ -145,16 +145,16 @@ std::string Zsh(const CLI::App& tool) {
       }
       const std::vector<std::string> names = DashedNames(option);
       // Appended piece by piece: GCC 12 warns falsely of overlapping copies in "[" + text + "]".
-      std::string spec(1, '[');
-      spec.append(ZshText(option.description)).append(1, ']').append(ZshAction(option));
+      std::string described(1, '[');
+      described.append(ZshText(option.description)).append(1, ']').append(ZshAction(option));
       cases += " \\\n        ";
       if (names.size() == 1) {
-        cases += SingleQuoted(names[0] + spec);
+        cases += SingleQuoted(names[0] + described);
       } else {
         std::string exclusive(1, '(');
         exclusive.append(Join(names)).append(1, ')');
         cases.append(SingleQuoted(exclusive)).append(1, '{').append(Join(names, ",")).append(1, '}');
-        cases += SingleQuoted(spec);
+        cases += SingleQuoted(described);
       }
     }
     cases += " ;;\n";

@@ -5,11 +5,13 @@ offline render's frames, and the element's frames from a real pipeline."""
 import math
 import os
 import shutil
-import struct
 import subprocess
+import sys
 import tempfile
 import time
-import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import sound_files  # noqa: E402
 
 NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
 TOOL = os.path.join(NATIVE, "vortiga")
@@ -48,21 +50,7 @@ def tone(rate, channels, seconds):
 
 def write_wav(path, rate, channels, seconds, sample_format="s16"):
     """A WAV file of 16-bit or 32-bit float samples."""
-    frames = tone(rate, channels, seconds)
-    if sample_format == "s16":
-        with wave.open(path, "wb") as w:
-            w.setnchannels(channels)
-            w.setsampwidth(2)
-            w.setframerate(rate)
-            w.writeframes(b"".join(struct.pack(f"<{channels}h", *(int(v * 32767) for v in f)) for f in frames))
-        return path
-    data = b"".join(struct.pack(f"<{channels}f", *f) for f in frames)
-    fmt = struct.pack("<HHIIHH", 3, channels, rate, rate * channels * 4, channels * 4, 32)  # IEEE float
-    with open(path, "wb") as out:
-        out.write(b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 12 + 8 + len(data)) + b"WAVE")
-        out.write(b"fmt " + struct.pack("<I", len(fmt)) + fmt)
-        out.write(b"fact" + struct.pack("<II", 4, len(frames)))
-        out.write(b"data" + struct.pack("<I", len(data)) + data)
+    sound_files.write_wav(path, rate, tone(rate, channels, seconds), sample_format)
     return path
 
 

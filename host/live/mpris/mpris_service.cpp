@@ -102,7 +102,7 @@ int Seek(sd_bus_message* m, void* u, sd_bus_error*) {
   std::int64_t offset = 0;
   if (const int read = sd_bus_message_read(m, "x", &offset); read < 0) return read;
   return OnMedia(m, u, [offset](LiveFeed& feed, const MediaState& s) {
-    // Past the end is the next file, as the spec has it; before the start, the start.
+    // Past the end is the next file, as MPRIS asks of a player; before the start, the start.
     if (s.positionUs + offset >= s.lengthUs) {
       if (s.canGoNext) feed.Act(LiveAction::NextFile);
     } else {
