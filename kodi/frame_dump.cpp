@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstdio>
 #include <cstdlib>
 
 namespace vortiga {
@@ -30,9 +31,14 @@ void FrameDump::Started(std::int64_t rate, int channels) {
 
 void FrameDump::Audio(std::int64_t index, std::span<const float> samples, int channels) {
   if (file_ == nullptr || channels <= 0) return;
-  std::fprintf(file_, "%d audio %lld %zu", id_, static_cast<long long>(index), samples.size() / std::size_t(channels));
-  for (std::size_t i = 0; i < 4 && i < samples.size(); ++i) std::fprintf(file_, " %.9g", double(samples[i]));
-  std::fputc('\n', file_);
+  // Kodi hands us sound on its audio thread while frames are logged on its
+  // render thread: the line goes out in one write, so the two never interleave.
+  char line[160];
+  int used = std::snprintf(line, sizeof line, "%d audio %lld %zu", id_, static_cast<long long>(index),
+                           samples.size() / std::size_t(channels));
+  for (std::size_t i = 0; i < 4 && i < samples.size(); ++i)
+    used += std::snprintf(line + used, sizeof line - std::size_t(used), " %.9g", double(samples[i]));
+  std::fprintf(file_, "%s\n", line);
   std::fflush(file_);
 }
 

@@ -20,6 +20,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "host", "live"))
 
 from live_harness import Servers, music, wait_for, write_wav  # noqa: E402,F401
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import system_folders  # noqa: E402
+
+system_folders.share()
 
 NATIVE = os.environ.get("VORTIGA_NATIVE_DIR", "build/native")
 SOURCE = os.environ.get("VORTIGA_SOURCE_DIR", os.path.join(HERE, "..", ".."))

@@ -8,7 +8,11 @@ import os
 import subprocess
 import tempfile
 import time
+import sys
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import system_folders  # noqa: E402
 
 SOURCE = os.environ["VORTIGA_SOURCE_DIR"]
 OUT = os.environ["VORTIGA_DEB_DIR"]
@@ -73,6 +77,7 @@ def apt(*args):
 class Packages(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        system_folders.own()
         installed = [p for p in PACKAGES if run("dpkg-query", "-W", "-f=${db:Status-Status}", p).stdout == "installed"]
         if installed:
             raise AssertionError("already installed on this machine, so the test would remove a user's "

@@ -12,6 +12,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import sound_files  # noqa: E402
+import system_folders  # noqa: E402
+
+system_folders.share()
 
 NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
 TOOL = os.path.join(NATIVE, "vortiga")

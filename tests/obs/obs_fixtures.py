@@ -10,8 +10,14 @@ import random
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import system_folders  # noqa: E402
+
+system_folders.share()
 
 NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
 TOOL = os.path.join(NATIVE, "vortiga")

@@ -16,6 +16,9 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import sound_files  # noqa: E402
 from sound_files import wav_data  # noqa: E402,F401  (the tests take it from here)
+import system_folders  # noqa: E402
+
+system_folders.share()
 
 NATIVE = os.environ["VORTIGA_NATIVE_DIR"]
 TOOL = os.path.join(NATIVE, "vortiga")
