@@ -72,9 +72,12 @@ void KillChildNow(int) {}
 
 void RemoveNow(const char* path, bool) { _unlink(path); }
 
+// Not _exit: that ends the process the way ExitProcess does, telling every
+// DLL, vortiga-watch.dll among them, which may be how we got here.
 void ExitNow(const char* line) {
   _write(2, line, unsigned(std::strlen(line)));
-  _exit(1);
+  TerminateProcess(GetCurrentProcess(), 1);
+  _exit(1);  // not reached
 }
 
 }  // namespace vortiga

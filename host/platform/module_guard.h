@@ -10,7 +10,8 @@
 // How that is told is the platform's: natively, an exit handler that looks
 // for the module's code on the stack, and counts an exit in the loader
 // while it runs the module's constructors; under Windows, the module's own
-// imports of the routines that end a process are pointed at ours.
+// imports of the routines that end a process are pointed at ours, and any
+// end while LoadLibrary runs its DllMain is counted as the module's.
 #pragma once
 
 #include <string>

@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // Under Windows ExitProcess runs no exit handlers of ours, so the module's
 // own imports of the routines that end a process are pointed at ours once
-// it is loaded; its C run-time's exit() (msvcrt's, which the tool shares)
-// does run our exit handler, which counts an exit while the module's
-// constructors run as the module's. An ExitProcess in a constructor, before
-// the imports can be pointed anywhere, is beyond the tool.
+// it is loaded. Before that, while its DllMain and constructors run inside
+// LoadLibrary, any end of the process is the module's: its C run-time's
+// exit() (msvcrt's, which the tool shares) runs our exit handler, and
+// every end, ExitProcess and _exit too, is told to vortiga-watch.dll
+// (process_end_win32.h), which hands it to the same look.
 #include <windows.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "host/platform/module_guard_steps.h"
+#include "host/platform/process_end_win32.h"
 
 namespace vortiga {
 
@@ -26,6 +28,8 @@ constexpr const char* kEnders[] = {"ExitProcess", "exit", "_exit", "_Exit", "qui
   EndForModule(path != nullptr ? path : "?");
 }
 
+// Both at exit() and at the end itself: whichever sees it first ends the
+// process at once (ExitNow), so the line is written once.
 void LookAtExit() {
   if (const char* path = ModuleBeingLoaded()) EndForModule(path);
 }
@@ -41,7 +45,9 @@ bool Ends(const char* name) {
 
 void WatchForModuleExits() {
   static std::atomic<bool> watching{false};
-  if (!watching.exchange(true)) std::atexit(LookAtExit);
+  if (watching.exchange(true)) return;
+  std::atexit(LookAtExit);
+  VortigaWatchProcessEnd(LookAtExit);
 }
 
 void RedirectModuleExits(void* handle) {

@@ -6,7 +6,10 @@
 // VORTIGA_FIXTURE_CRASH), a display name holding control characters. The
 // host must refuse the first two in one line before any call, end with
 // status 1 and its one line for the exits, and leave nothing behind for any.
-// Built for Windows too, where 8 ends the process with ExitProcess.
+// Built for Windows too, where 8 ends the process with ExitProcess in
+// DrawFrame, 9 with ExitProcess in DllMain (inside LoadLibrary, before its
+// imports can be pointed anywhere) and 10 with _exit there (no exit
+// handler runs).
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -81,3 +84,14 @@ extern "C" FIXTURE_EXPORT const ModuleDescriptor* QueryModule() {
 #endif
   return &kDescriptor;
 }
+
+#if (MISBEHAVIOUR == 9 || MISBEHAVIOUR == 10) && defined(_WIN32)
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason != DLL_PROCESS_ATTACH) return TRUE;
+#if MISBEHAVIOUR == 9
+  ExitProcess(0);
+#else
+  _exit(0);
+#endif
+}
+#endif

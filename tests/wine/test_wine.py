@@ -148,6 +148,8 @@ class UnderWine(unittest.TestCase):
                 (misbehaving(4), 1, [ended]),  # in QueryModule
                 (misbehaving(5), 1, [ended]),  # in DrawFrame
                 (misbehaving(8), 1, [ended]),  # ExitProcess in DrawFrame
+                (misbehaving(9), 1, [ended]),  # in DllMain, inside LoadLibrary
+                (misbehaving(10), 1, [ended]),  # _exit in DllMain: no exit handler runs
                 (misbehaving(6), 5, ["faulted", "access violation", "0xC0000005"]),  # no debugger
             ]
             out = os.path.join(d, "out.bin")
