@@ -5,13 +5,19 @@
 // stderr, beside the tool's one line; libavformat logs through av_log. Every
 // host that decodes through this folder (the render, the live player) shows
 // only its own lines: what a decoder could not read is told as a refusal or
-// a truncation, in the tool's words.
+// a truncation, in the tool's words. Asked (`-v`), the decoders speak
+// again, for whoever wants to know what exactly they disliked.
 #pragma once
 
 namespace vortiga {
 
-// Quiets the decoders for the rest of the process. Idempotent and cheap;
-// called before every opening.
+// Quiets the decoders for the rest of the process, unless they were let
+// speak. Idempotent and cheap; called before every opening.
 void QuietDecoders();
+
+// For the rest of the process the decoders' lines go to stderr again, as
+// each writes them, beside the tool's own (`-v`): QuietDecoders quiets
+// nothing from now on. Call it before the first opening.
+void LetDecodersSpeak();
 
 }  // namespace vortiga

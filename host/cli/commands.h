@@ -33,6 +33,10 @@ void AddModuleOption(CLI::App& command, std::string& module);
 // may be replaced.
 void AddForceFlag(CLI::App& command, bool& force);
 
+// -v, --verbose, on the commands that decode sound files: the decoders' own
+// messages shown (host/audio/quiet_decoders.h).
+void AddVerboseFlag(CLI::App& command, bool& verbose);
+
 // --background, checked against the backgrounds' table, the default its own.
 void AddBackgroundOption(CLI::App& command, std::string& background, const std::string& description);
 Background BackgroundOption(const std::string& name);

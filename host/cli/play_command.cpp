@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audio/quiet_decoders.h"
 #include "host/cli/commands.h"
 #include "host/cli/live_cli.h"
 #include "host/live/live.h"
@@ -19,6 +20,7 @@ struct PlayOptions {
   LiveCliOptions live;
   bool loop = false;
   bool shuffle = false;
+  bool verbose = false;
 };
 
 }  // namespace
@@ -34,6 +36,7 @@ Command AddPlayCommand(CLI::App& tool) {
   play->add_flag("--loop", options->loop,
                  "Play the list again from the start once it is over (n on the last file goes to the first)");
   play->add_flag("--shuffle", options->shuffle, "Play the files in a random order");
+  AddVerboseFlag(*play, options->verbose);
   SetExamples(*play, {{"vortiga play song.flac", "one song in a window sized to the screen's"},
                       {"vortiga play ~/Music/album/ --fullscreen --background keep", "a folder, full screen, every "
                                                                                     "trail kept"}});
@@ -41,6 +44,7 @@ Command AddPlayCommand(CLI::App& tool) {
             LiveOptions live = ToLiveOptions(options->live);
             live.loop = options->loop;
             live.shuffle = options->shuffle;
+            if (options->verbose) LetDecodersSpeak();
             return PlayFiles(options->files, live);
           }};
 }

@@ -16,6 +16,7 @@
 
 #include "core/frame_clock.h"
 #include "host/audio/demo_track.h"
+#include "host/audio/quiet_decoders.h"
 #include "host/audio/snapshot_stream.h"
 #include "host/audio/sound_source.h"
 #include "host/cli/commands.h"
@@ -58,6 +59,7 @@ struct RenderOptions {
   std::optional<std::string> preset;
   bool noAudio = false;
   bool quiet = false;
+  bool verbose = false;
   bool force = false;
 };
 
@@ -230,6 +232,7 @@ void CheckVideoOptions(const RenderOptions& options, const OutputPlan& plan, con
 }
 
 int RunRender(const RenderOptions& options) {
+  if (options.verbose) LetDecodersSpeak();
   const Timing timing = CheckOptions(options);
   const FrameSize size = SizeOption(options.size, kSmallestSize);
   const bool still = options.still || options.stillAt;
@@ -339,6 +342,7 @@ Command AddRenderCommand(CLI::App& tool) {
                      "x264's speed preset (default veryfast), or VP9's cpu-used 0-8");
   render->add_flag("--no-audio", options->noAudio, "A silent video");
   render->add_flag("-q,--quiet", options->quiet, "No progress and no summary");
+  AddVerboseFlag(*render, options->verbose);
   AddForceFlag(*render, options->force);
   SetExamples(*render,
               {{"vortiga render ~/Music/song.flac -o song.mp4", "the whole song, 640x480 at 30 fps, with its sound"},

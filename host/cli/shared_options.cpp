@@ -20,6 +20,11 @@ void AddForceFlag(CLI::App& command, bool& force) {
                    "Replace an output file that exists (a device or FIFO is written in place)");
 }
 
+void AddVerboseFlag(CLI::App& command, bool& verbose) {
+  command.add_flag("-v,--verbose", verbose,
+                   "Show the decoders' own messages (libmpg123's, libavformat's) on stderr, as they write them");
+}
+
 void AddBackgroundOption(CLI::App& command, std::string& background, const std::string& description) {
   background = std::string(BackgroundName(kDefaultBackground));
   std::vector<std::string> names;

@@ -259,6 +259,32 @@ class Hostile(unittest.TestCase):
             with self.subTest(args=args):
                 self.check(["render", *args], status, words)
 
+    def test_verbose_lets_the_decoders_speak(self):
+        # The quiet case is the rule above: the tool's one line alone. Asked,
+        # each decoder's own lines come before it, and the line is the same.
+        sounds = {os.path.basename(path): path for path in self.cut_sounds}
+        cases = [  # sound, the flag, words of a decoder's line (whose)
+            ("junk-lame.mp3", "-v", "Illegal Audio-MPEG-Header"),  # libmpg123's, through libsndfile
+            ("cut-aac.m4a", "--verbose", "partial file"),  # libavformat's MP4 reader
+            ("cut-flac.mkv", "-v", "File ended prematurely"),  # libavformat's Matroska reader
+        ]
+        for name, flag, words in cases:
+            with self.subTest(sound=name, flag=flag):
+                render = ["render", sounds[name], "-o", self.path("o.mp4")]
+                said = {}
+                for given in ([], [flag]):
+                    code, _, err, _ = run_measured(render + given)
+                    self.assertEqual(code, 2, err)
+                    self.assertEqual(os.listdir(self.dir.name), [], "nothing may be left behind")
+                    said[bool(given)] = err.strip().splitlines()
+                quiet, loud = said[False], said[True]
+                self.assertEqual(len(quiet), 1, quiet)
+                self.assertNotIn(words, quiet[0])
+                self.assertEqual(loud[-1], quiet[0], "the tool's own line, last")
+                theirs = [line for line in loud[:-1] if words in line]
+                self.assertTrue(theirs, loud)
+                self.assertFalse(theirs[0].startswith("vortiga"), theirs)
+
     def test_samples_no_encoder_takes_are_clamped(self):
         # NaN, infinities and 1e30 in a float file: the picture treats them as
         # the analysis core does, and the sound handed to each encoder is finite.

@@ -2,7 +2,8 @@
 """Bad input and faults, each told in one line: a file's own error exactly as
 `render` gives it (status 2), a bad file in a play list skipped and the rest
 played, no display, no sound server (status 1), and the sound server or the
-X server killed mid-play (status 1 within a second, no hang)."""
+X server killed mid-play (status 1 within a second, no hang); with -v a
+decoder's own lines before the tool's, as in `render`."""
 import os
 import signal
 import subprocess
@@ -62,6 +63,30 @@ class Faults(LiveCase):
         self.assertIn("broken.wav", lines[0])
         self.assertIn("gone.ogg", lines[1])
         self.assertEqual(sorted({f[1] for f in window.frames()}), [0, 3])
+
+    def test_verbose_lets_the_decoders_speak_as_in_render(self):
+        # An MP3 with junk in its middle: libmpg123 (through libsndfile) notes
+        # the bad header, on stderr only when asked.
+        whole, junk = os.path.join(self.work, "whole.mp3"), os.path.join(self.work, "junk.mp3")
+        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=440:d=2", "-ac", "2", "-c:a",
+                        "libmp3lame", whole], check=True)
+        with open(whole, "rb") as f, open(junk, "wb") as out:
+            data = f.read()
+            out.write(data[:len(data) // 2] + bytes(range(256)) * 12 + data[len(data) // 2:])
+        words = "Illegal Audio-MPEG-Header"
+        for flags, told in (([], False), (["-v"], True), (["--verbose"], True)):
+            with self.subTest(flags=flags):
+                window = Window(self.servers, "play", junk, "--size", "64x48", "-q", *flags)
+                self.windows.append(window)
+                status = window.wait(30)
+                render = self.run_tool("render", junk, "-o", os.path.join(self.work, "out.mp4"), *flags)
+                self.assertEqual((status, render.returncode), (2, 2), window.stderr())
+                lines = window.stderr().strip().splitlines()
+                self.assertEqual(lines[-1], render.stderr.strip().splitlines()[-1], "the tool's own line, last")
+                self.assertEqual(any(words in line for line in lines[:-1]), told, window.stderr())
+                self.assertEqual(words in render.stderr, told, render.stderr)
+                if not told:
+                    self.assertOneLine(window.stderr())
 
     def test_no_display(self):
         for command in (["play", self.song], ["listen"]):
