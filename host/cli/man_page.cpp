@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <string>
 
 #include "host/cli/cli_tables.h"
@@ -7,6 +8,9 @@
 #include "host/cli/exit_status.h"
 #include "host/cli/manual.h"
 #include "host/platform/module_loader.h"
+#if defined(VORTIGA_HAVE_LIVE)
+#include "host/live/live_keys.h"
+#endif
 
 namespace vortiga {
 
@@ -76,6 +80,23 @@ std::string Examples(const std::vector<Example>& examples) {
   return out;
 }
 
+#if defined(VORTIGA_HAVE_LIVE)
+// The keys of the live window, from the table its help shows.
+std::string Keys() {
+  std::string out = ".SH KEYS\nIn the window of \\fBplay\\fR and \\fBlisten\\fR:\n";
+  for (const KeyHelp& line : KeyHelpLines()) {
+    if (!line.keys.empty()) {
+      out += ".TP\n\\fB" + Roff(std::string(line.keys)) + "\\fR\n" + Roff(std::string(line.what)) + "\n";
+    } else if (!line.what.empty()) {  // a note under the keys: a sentence here
+      std::string note(line.what);
+      note[0] = char(std::toupper(static_cast<unsigned char>(note[0])));
+      out += ".PP\n" + Roff(note) + ".\n";
+    }
+  }
+  return out;
+}
+#endif
+
 }  // namespace
 
 std::string ManPage(const CLI::App& tool) {
@@ -106,6 +127,9 @@ std::string ManPage(const CLI::App& tool) {
     page += ".TP\n.B " + std::to_string(status.status) + "\n" + Roff(status.meaning) + "\n";
   }
   page += ".SH EXAMPLES\n" + Examples(ExamplesOf(tool));
+#if defined(VORTIGA_HAVE_LIVE)
+  page += Keys();
+#endif
   page += R"(.SH FILES
 .TP
 \fIBIN\fB/Vortiga.so\fR, \fIBIN\fB/../lib/vortiga/Vortiga.so\fR

@@ -120,22 +120,10 @@ std::optional<MediaState> FilePlayer::Media() {
   state.track = starts_;
   state.lengthUs = source_->frames * 1'000'000 / source_->rate;
   state.positionUs = HeardSample() * 1'000'000 / source_->rate;
-  state.volumePercent = volume_.value_or(100);
+  state.volumePercent = muted_ ? 0 : volume_.value_or(100);
   state.canGoNext = loop_ || index_ + 1 < files_.size();
   state.canGoPrevious = true;  // back to the start of the first file, at least
   return state;
-}
-
-void FilePlayer::SeekToUs(std::int64_t positionUs) {
-  if (!source_) return;
-  const std::int64_t sample = positionUs * source_->rate / 1'000'000;
-  StartAt(std::clamp<std::int64_t>(sample, 0, std::max<std::int64_t>(0, source_->frames - 1)));
-}
-
-void FilePlayer::SetVolume(int percent) {
-  if (!source_) return;
-  volume_ = std::clamp(percent, 0, 100);
-  stream_->SetVolume(*volume_);
 }
 
 void FilePlayer::PlayInstead(const std::vector<std::string>& paths) {
@@ -242,25 +230,57 @@ bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp
   return true;
 }
 
-void FilePlayer::Act(LiveAction action) {
+void FilePlayer::SeekTo(std::int64_t target) {
+  if (target < source_->frames) {
+    StartAt(std::max<std::int64_t>(0, target));
+  } else {
+    Act({LiveAction::NextFile});
+  }
+}
+
+void FilePlayer::SetVolume(int percent) {
+  volume_ = std::clamp(percent, 0, 100);
+  stream_->SetVolume(*volume_);
+  if (muted_) {
+    muted_ = false;
+    stream_->SetMute(false);
+  }
+}
+
+void FilePlayer::SetPaused(bool paused) {
+  if (paused == paused_) return;
+  paused_ = paused;
+  stream_->Cork(paused_);
+}
+
+void FilePlayer::Act(const LiveCommand& command) {
   if (!source_) return;
   const std::int64_t rate = source_->rate;
-  switch (action) {
+  const std::int64_t step = std::int64_t(kSeekSeconds * double(rate));
+  switch (command.action) {
     case LiveAction::Pause:
-      paused_ = !paused_;
-      stream_->Cork(paused_);
+      SetPaused(!paused_);
+      break;
+    case LiveAction::Play:
+      SetPaused(false);
+      break;
+    case LiveAction::Hold:
+      SetPaused(true);
       break;
     case LiveAction::SeekBack:
-    case LiveAction::SeekForward: {
-      const std::int64_t step = std::int64_t(kSeekSeconds * double(rate));
-      const std::int64_t target = HeardSample() + (action == LiveAction::SeekForward ? step : -step);
-      if (target >= source_->frames) {
-        Skip(+1);
-      } else {
-        StartAt(std::max<std::int64_t>(0, target));
-      }
+      SeekTo(HeardSample() - step);
       break;
-    }
+    case LiveAction::SeekForward:
+      SeekTo(HeardSample() + step);
+      break;
+    case LiveAction::SeekBy:
+      SeekTo(HeardSample() + SamplesIn(command.amount, rate));
+      break;
+    case LiveAction::SeekTo:
+      // A place in the file, never past its end.
+      StartAt(std::clamp<std::int64_t>(SamplesIn(command.amount, rate), 0,
+                                       std::max<std::int64_t>(0, source_->frames - 1)));
+      break;
     case LiveAction::NextFile:
       if (loop_ || index_ + 1 < files_.size()) Skip(+1);  // the last file stays
       break;
@@ -268,11 +288,17 @@ void FilePlayer::Act(LiveAction action) {
       Skip(-1);
       break;
     case LiveAction::VolumeUp:
+      SetVolume(volume_.value_or(100) + kVolumeStepPercent);
+      break;
     case LiveAction::VolumeDown:
-      volume_ = std::clamp(
-          volume_.value_or(100) + (action == LiveAction::VolumeUp ? kVolumeStepPercent : -kVolumeStepPercent),
-          0, 100);
-      stream_->SetVolume(*volume_);
+      SetVolume(volume_.value_or(100) - kVolumeStepPercent);
+      break;
+    case LiveAction::SetVolume:
+      SetVolume(int(std::clamp<std::int64_t>(command.amount, 0, 100)));
+      break;
+    case LiveAction::Mute:
+      muted_ = !muted_;
+      stream_->SetMute(muted_);
       break;
     default:
       break;
@@ -293,6 +319,7 @@ std::string FilePlayer::Status() {
   status += "   " + Clock(HeardSample(), rate) + " / " + Clock(source_->frames, rate);
   if (paused_) status += "   paused";
   if (volume_) status += "   volume " + std::to_string(*volume_) + "%";
+  if (muted_) status += "   muted";
   return status;
 }
 

@@ -44,7 +44,11 @@ class FilePlayer final : public LiveFeed {
 
   void Pump() override;
   bool NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) override;
-  void Act(LiveAction action) override;
+  // Pause, Play and Hold; a seek by or to a place (past the end of the file
+  // is the next file, as n goes there); the next and previous file; the
+  // volume by a step or to a level, and mute (any change of the volume ends
+  // it). Nothing once the list is over.
+  void Act(const LiveCommand& command) override;
   bool Finished() const override { return !source_; }
   int ExitStatus() const override;
   std::string Title() const override;
@@ -52,8 +56,6 @@ class FilePlayer final : public LiveFeed {
   // The file playing, or none once the list is over.
   const SoundSource* Playing() const { return source_ ? &*source_ : nullptr; }
   std::optional<MediaState> Media() override;
-  void SeekToUs(std::int64_t positionUs) override;
-  void SetVolume(int percent) override;
   // The dropped files (folders as `play` takes them) become the list, from
   // the first that opens; those that do not are told, and with none the
   // list playing goes on.
@@ -67,6 +69,10 @@ class FilePlayer final : public LiveFeed {
   bool OpenFrom(std::size_t index, int step);
   void StartAt(std::int64_t sample);
   void Skip(int step);
+  // A seek to `target` in this file: before its start, the start; past its end, the next file.
+  void SeekTo(std::int64_t target);
+  void SetVolume(int percent);  // 0 to 100, the mute ended
+  void SetPaused(bool paused);
   // One more chunk into the frame stream, and when `heard`, on its way to the
   // server; false when the file failed and was skipped.
   bool DecodeChunk(bool heard);
@@ -95,6 +101,7 @@ class FilePlayer final : public LiveFeed {
   bool started_ = false;  // the stream's sound has moved since it was made
   bool paused_ = false;
   std::optional<int> volume_;  // the server's own until a key changes it
+  bool muted_ = false;         // the stream silent, its volume kept
   int failures_ = 0;
 };
 

@@ -87,7 +87,7 @@ int PlayFiles(const std::vector<std::string>& arguments, const LiveOptions& give
   player.Start(*pulse);
   MprisService mpris(player);
   LoopOptions loop = LoopFor(options);
-  loop.otherInput = [&mpris] { return mpris.Process(); };
+  loop.otherInput = [&mpris](std::vector<LiveCommand>& commands) { mpris.Process(commands); };
   const LoopEnd end = RunLiveLoop(player, window, module.queryModule()->drawFrame, log, loop);
   if (player.Volume()) settings.volume = player.Volume();
   Remember(settingsPath, settings, options, end, window);

@@ -29,7 +29,7 @@ struct MediaState {
   std::string title, artist, album;  // the tags; the title falls back on the file's name
   std::int64_t track = 0;            // counts the files started, so a new one is told from the last
   std::int64_t lengthUs = 0, positionUs = 0;
-  int volumePercent = 100;
+  int volumePercent = 100;           // 0 while muted
   bool canGoNext = false, canGoPrevious = false;
 };
 
@@ -47,7 +47,9 @@ class LiveFeed {
   // (paused, not started, past the end).
   virtual bool NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) = 0;
 
-  virtual void Act(LiveAction action) = 0;
+  // A key's or the desktop's command (live_keys.h); those the feed has no
+  // use for are passed over.
+  virtual void Act(const LiveCommand& command) = 0;
 
   // Nothing more to show: the play list is over.
   virtual bool Finished() const = 0;
@@ -60,8 +62,6 @@ class LiveFeed {
 
   // Media for the desktop's controls: none for what is only heard (listen).
   virtual std::optional<MediaState> Media() { return std::nullopt; }
-  virtual void SeekToUs(std::int64_t) {}
-  virtual void SetVolume(int) {}
   // Files or folders dropped on the window: played instead (by a player).
   virtual void PlayInstead(const std::vector<std::string>&) {}
 };

@@ -6,11 +6,12 @@
 namespace vortiga {
 
 std::span<const KeyHelp> KeyHelpLines() {
-  static constexpr std::array<KeyHelp, 11> kLines = {{
+  static constexpr std::array<KeyHelp, 12> kLines = {{
       {"space", "pause, play"},
       {"\u2190 \u2192", "5 s back, 5 s on"},
       {"n  p", "next, previous file"},
       {"\u2191 \u2193", "volume up, down"},
+      {"m", "mute, and back at the same volume"},
       {"f  F11", "full screen, window (or a double click)"},
       {"b", "next background: clear, fade, keep"},
       {"s", "listen: the next capture source"},

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/live_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -59,11 +60,11 @@ struct LiveLoop {
   std::int64_t frame = 0;
 };
 
-// Keys act on the window, the background, the overlay or the feed.
-void Act(LiveLoop& loop, const std::vector<LiveAction>& actions) {
-  for (const LiveAction action : actions) {
+// Keys and the bus's calls act on the window, the background, the overlay or the feed.
+void Act(LiveLoop& loop, const std::vector<LiveCommand>& commands) {
+  for (const LiveCommand& command : commands) {
     loop.note.clear();
-    switch (action) {
+    switch (command.action) {
       case LiveAction::Fullscreen:
         loop.window.ToggleFullscreen();
         break;
@@ -75,7 +76,7 @@ void Act(LiveLoop& loop, const std::vector<LiveAction>& actions) {
         loop.overlay.ToggleHelp();
         break;
       default:
-        loop.feed.Act(action);
+        loop.feed.Act(command);
         break;
     }
     loop.overlay.ShowStatus(loop.feed.Status() + loop.note, NowNs());
@@ -168,10 +169,14 @@ LoopEnd RunLiveLoop(LiveFeed& feed, LiveWindow& window, DrawFrameRoutine drawFra
   int status = 0;
   for (;;) {
     const WindowEvents events = window.Poll();  // input
-    if (events.quit || Interrupted()) break;
-    if (options.otherInput && options.otherInput()) break;
+    std::vector<LiveCommand> commands;
+    for (const LiveAction action : events.actions) commands.push_back({action});
+    if (options.otherInput) options.otherInput(commands);
+    const bool quit = std::any_of(commands.begin(), commands.end(),
+                                  [](const LiveCommand& command) { return command.action == LiveAction::Quit; });
+    if (events.quit || quit || Interrupted()) break;
     if (!events.dropped.empty()) feed.PlayInstead(events.dropped);
-    Act(loop, events.actions);
+    Act(loop, commands);
     feed.Pump();  // update
     if (feed.Finished()) {
       status = feed.ExitStatus();

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: the window's frame loop, the same for play and listen. Each
-// turn: the window's events (keys act on the window, the background, the
-// overlay or the feed), the feed moved on, then, when the feed has new sound
+// turn: the window's events and the commands from beside it (each acts on
+// the window, the background, the overlay or the feed, and shows the status
+// line, wherever it came from), the feed moved on, then, when the feed has new sound
 // to show or the frame's size changed, one frame made through the frame
 // pipeline from the feed's snapshot, for the sample heard when that frame
 // will be on the screen, uploaded and presented in its slot.
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "host/live/frame_log.h"
 #include "host/live/live_feed.h"
@@ -23,9 +26,9 @@ struct LoopOptions {
   std::optional<int> fps;  // fixed, else the display's refresh (60 when it does not say)
   bool statusLine = true;
   bool stats = false;
-  // Input from beside the window (the session bus), each turn; true to end
-  // the window as q does.
-  std::function<bool()> otherInput;
+  // Commands from beside the window (the session bus), added each turn
+  // after the keys' and acted on as they are; Quit ends the window as q does.
+  std::function<void(std::vector<LiveCommand>&)> otherInput;
 };
 
 // Runs until the window closes or Ctrl-C (0), the feed finishes (its exit

@@ -44,7 +44,8 @@ bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameS
   return true;
 }
 
-void SourceListener::Act(LiveAction action) {
+void SourceListener::Act(const LiveCommand& command) {
+  const LiveAction action = command.action;
   if (action == LiveAction::NextSource) {
     // The server's sources in its order, round to the first after the last.
     const std::vector<CaptureSource> sources = ListCaptureSources(connection_);
@@ -54,7 +55,10 @@ void SourceListener::Act(LiveAction action) {
     Listen(sources[at < sources.size() ? (at + 1) % sources.size() : 0]);
     return;
   }
-  if (action != LiveAction::Pause) return;  // nothing to seek, skip or turn up in what we only hear
+  // Nothing to seek, skip or turn up in what we only hear.
+  const bool toggles = action == LiveAction::Pause || (action == LiveAction::Play && paused_) ||
+                       (action == LiveAction::Hold && !paused_);
+  if (!toggles) return;
   paused_ = !paused_;
   if (!paused_) {
     restartedAt_ = capture_->Taken();

@@ -25,7 +25,7 @@ class SourceListener final : public LiveFeed {
 
   void Pump() override;
   bool NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) override;
-  void Act(LiveAction action) override;
+  void Act(const LiveCommand& command) override;
   bool Finished() const override { return false; }
   int ExitStatus() const override { return 0; }
   std::string Title() const override;

@@ -28,10 +28,13 @@ int Done(sd_bus_message* message) { return sd_bus_reply_method_return(message, "
 
 int Raise(sd_bus_message* message, void*, sd_bus_error*) { return Done(message); }
 
-int Quit(sd_bus_message* message, void* userdata, sd_bus_error*) {
-  Service(userdata).AskToQuit();
+// A call's command for the loop, and its answer.
+int Ask(sd_bus_message* message, void* userdata, LiveAction action, std::int64_t amount = 0) {
+  Service(userdata).Ask({action, amount});
   return Done(message);
 }
+
+int Quit(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::Quit); }
 
 int True(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void*, sd_bus_error*) {
   return sd_bus_message_append(reply, "b", 1);
@@ -64,51 +67,25 @@ const sd_bus_vtable kRootTable[] = {
 
 // --- org.mpris.MediaPlayer2.Player ---
 
-// Acts when there is media to act on; a bus call on none is answered all the same.
-template <typename Act>
-int OnMedia(sd_bus_message* message, void* userdata, Act act) {
-  MprisService& service = Service(userdata);
-  if (const std::optional<MediaState> state = service.State()) act(service.Feed(), *state);
-  return Done(message);
-}
+// Each the key's own action where a key does the same; the feed passes
+// over what it has no media for.
+int Next(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::NextFile); }
 
-int Next(sd_bus_message* m, void* u, sd_bus_error*) {
-  return OnMedia(m, u, [](LiveFeed& feed, const MediaState& s) {
-    if (s.canGoNext) feed.Act(LiveAction::NextFile);
-  });
-}
+int Previous(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::PreviousFile); }
 
-int Previous(sd_bus_message* m, void* u, sd_bus_error*) {
-  return OnMedia(m, u, [](LiveFeed& feed, const MediaState&) { feed.Act(LiveAction::PreviousFile); });
-}
+int PlayPause(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::Pause); }
 
-int PlayPause(sd_bus_message* m, void* u, sd_bus_error*) {
-  return OnMedia(m, u, [](LiveFeed& feed, const MediaState&) { feed.Act(LiveAction::Pause); });
-}
+int Play(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::Play); }
 
-int Play(sd_bus_message* m, void* u, sd_bus_error*) {
-  return OnMedia(m, u, [](LiveFeed& feed, const MediaState& s) {
-    if (s.paused) feed.Act(LiveAction::Pause);
-  });
-}
+// Stop too: a player of files pauses, as its stop key does.
+int Pause(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::Hold); }
 
-int Pause(sd_bus_message* m, void* u, sd_bus_error*) {  // Stop too: a player of files pauses
-  return OnMedia(m, u, [](LiveFeed& feed, const MediaState& s) {
-    if (!s.paused) feed.Act(LiveAction::Pause);
-  });
-}
-
+// Past the end is the next file, as MPRIS asks of a player and as the player
+// seeks on every way there; before the start, the start.
 int Seek(sd_bus_message* m, void* u, sd_bus_error*) {
   std::int64_t offset = 0;
   if (const int read = sd_bus_message_read(m, "x", &offset); read < 0) return read;
-  return OnMedia(m, u, [offset](LiveFeed& feed, const MediaState& s) {
-    // Past the end is the next file, as MPRIS asks of a player; before the start, the start.
-    if (s.positionUs + offset >= s.lengthUs) {
-      if (s.canGoNext) feed.Act(LiveAction::NextFile);
-    } else {
-      feed.SeekToUs(std::max<std::int64_t>(0, s.positionUs + offset));
-    }
-  });
+  return Ask(m, u, LiveAction::SeekBy, offset);
 }
 
 int SetPosition(sd_bus_message* m, void* u, sd_bus_error*) {
@@ -116,10 +93,10 @@ int SetPosition(sd_bus_message* m, void* u, sd_bus_error*) {
   std::int64_t position = 0;
   if (const int read = sd_bus_message_read(m, "ox", &track, &position); read < 0) return read;
   const std::string asked = track ? track : "";
-  return OnMedia(m, u, [&](LiveFeed& feed, const MediaState& s) {
-    // A position for another track than the one playing, or out of it, is passed over.
-    if (asked == TrackPath(s.track) && position >= 0 && position <= s.lengthUs) feed.SeekToUs(position);
-  });
+  // A position for another track than the one playing, or out of it, is passed over.
+  const std::optional<MediaState> s = Service(u).State();
+  if (!s || asked != TrackPath(s->track) || position < 0 || position > s->lengthUs) return Done(m);
+  return Ask(m, u, LiveAction::SeekTo, position);
 }
 
 int OpenUri(sd_bus_message* m, void*, sd_bus_error*) { return Done(m); }
@@ -160,7 +137,7 @@ int SetVolume(sd_bus*, const char*, const char*, const char*, sd_bus_message* va
   if (const int read = sd_bus_message_read(value, "d", &level); read < 0) return read;
   if (!std::isfinite(level)) return 0;
   // The server's volume goes past 100 %; the player's keys stop there, and so does the bus.
-  if (Service(u).State()) Service(u).Feed().SetVolume(int(std::lround(std::clamp(level, 0.0, 1.0) * 100)));
+  Service(u).Ask({LiveAction::SetVolume, std::lround(std::clamp(level, 0.0, 1.0) * 100)});
   return 0;
 }
 
@@ -227,7 +204,7 @@ MprisService::MprisService(LiveFeed& feed) : feed_(feed) {
   }
   if (sd_bus_add_object_vtable(bus_, &root_, kPath, kRoot, kRootTable, this) < 0 ||
       sd_bus_add_object_vtable(bus_, &player_, kPath, kPlayer, kPlayerTable, this) < 0) {
-    bus_ = sd_bus_flush_close_unref(bus_);
+    Close();
     return;
   }
   // Beside another player of ours, a name of its own, as MPRIS has it.
@@ -237,40 +214,35 @@ MprisService::MprisService(LiveFeed& feed) : feed_(feed) {
       break;
     }
   }
-  if (name_.empty()) {
-    sd_bus_slot_unref(player_);
-    sd_bus_slot_unref(root_);
-    root_ = player_ = nullptr;
-    bus_ = sd_bus_flush_close_unref(bus_);
-  }
+  if (name_.empty()) Close();
 }
 
-MprisService::~MprisService() {
+MprisService::~MprisService() { Close(); }
+
+void MprisService::Close() {
   if (!bus_) return;
   sd_bus_slot_unref(player_);
   sd_bus_slot_unref(root_);
-  sd_bus_flush_close_unref(bus_);
+  root_ = player_ = nullptr;
+  bus_ = sd_bus_flush_close_unref(bus_);
 }
 
-bool MprisService::Process() {
-  if (!bus_) return false;
-  for (int handled = 1; handled > 0;) {
-    handled = sd_bus_process(bus_, nullptr);
-    if (handled < 0) {  // the bus went away: the window goes on without it
-      sd_bus_slot_unref(player_);
-      sd_bus_slot_unref(root_);
-      root_ = player_ = nullptr;
-      bus_ = sd_bus_flush_close_unref(bus_);
-      return quit_;
-    }
-  }
+void MprisService::Process(std::vector<LiveCommand>& commands) {
+  if (!bus_) return;
+  // What the loop did with the last turn's calls, before the next is answered.
   const std::optional<MediaState> now = feed_.Media();
   if (!SameTold(now, told_)) {
     sd_bus_emit_properties_changed(bus_, kPath, kPlayer, "PlaybackStatus", "Metadata", "Volume", "CanGoNext",
                                    "CanGoPrevious", "CanPlay", "CanPause", "CanSeek", nullptr);
     told_ = now;
   }
-  return quit_;
+  // Up to the first call that asks for something: what is asked after it is answered once it is done.
+  for (int handled = 1; handled > 0 && asked_.empty();) {
+    handled = sd_bus_process(bus_, nullptr);
+    if (handled < 0) Close();  // the bus went away: the window goes on without it
+  }
+  commands.insert(commands.end(), asked_.begin(), asked_.end());
+  asked_.clear();
 }
 
 }  // namespace vortiga

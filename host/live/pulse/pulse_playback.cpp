@@ -202,6 +202,14 @@ void PulsePlayback::SetVolume(int percent) {
   if (operation) pa_operation_unref(operation);
 }
 
+void PulsePlayback::SetMute(bool muted) {
+  const PulseConnection& connection = stream_.Connection();
+  PulseLock lock(connection);
+  pa_operation* operation = pa_context_set_sink_input_mute(connection.Context(), pa_stream_get_index(stream_.Get()),
+                                                           muted ? 1 : 0, nullptr, nullptr);
+  if (operation) pa_operation_unref(operation);
+}
+
 void PulsePlayback::Drain() {
   PulseLock lock(stream_.Connection());
   if (drain_ || drained_) return;

@@ -52,6 +52,8 @@ class PulsePlayback {
 
   void Cork(bool paused);
   void SetVolume(int percent);
+  // The stream silent, or heard again; its volume stays as it was.
+  void SetMute(bool muted);
   // Plays out what was written; Drained() turns true once it has been heard.
   void Drain();
   // Under the lock: the server's thread sets it, in DrainDone.

@@ -29,8 +29,13 @@ LiveAction ActionFor(const SDL_Keysym& key) {
       return LiveAction::Quit;
     case SDLK_SPACE:
     case SDLK_AUDIOPLAY:  // a keyboard's media keys, while the window has the focus
-    case SDLK_AUDIOSTOP:
       return LiveAction::Pause;
+    case SDLK_AUDIOSTOP:  // a player of files pauses, as MPRIS's Stop does
+      return LiveAction::Hold;
+    case SDLK_m:
+    case SDLK_AUDIOMUTE:
+    case SDLK_MUTE:
+      return LiveAction::Mute;
     case SDLK_AUDIONEXT:
       return LiveAction::NextFile;
     case SDLK_AUDIOPREV:

@@ -195,6 +195,13 @@ class ManPage(unittest.TestCase):
                           env=dict(os.environ, PATH=folder))  # no ffmpeg on the PATH
         self.assertEqual(failing.returncode, 1, failing.stderr)
 
+    def test_it_lists_the_live_windows_keys(self):
+        keys = self.section("KEYS", "FILES")
+        for key, what in (("space", "pause, play"), ("m", "mute"), ("f  F11", "full screen"), ("q  Esc", "quit")):
+            with self.subTest(key=key):
+                self.assertRegex(keys, r"\n {7}%s +%s" % (re.escape(key), what))
+        self.assertIn("Seek, files and volume are for play", keys)
+
     def test_no_build_path_is_written_into_it(self):
         with open(MAN_PAGE) as f:
             self.assertNotIn(NATIVE, f.read())

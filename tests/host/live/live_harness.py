@@ -133,6 +133,15 @@ class Servers:
     def run(self, *command, **kwargs):
         return subprocess.run(list(command), env=self.env(), capture_output=True, text=True, **kwargs)
 
+    def heard_level(self, seconds=0.5):
+        """The root mean square of what the null output plays over `seconds`, recorded off its
+        monitor (16-bit: 0 is silence, a full-scale sine some 23000)."""
+        raw = subprocess.run(["ffmpeg", "-v", "error", "-nostdin", "-f", "pulse", "-sample_rate", "48000",
+                              "-channels", "1", "-i", "out.monitor", "-t", str(seconds), "-f", "s16le", "-"],
+                             env=self.env(), capture_output=True, check=True, timeout=seconds + 30).stdout
+        samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
+        return math.sqrt(sum(v * v for v in samples) / len(samples)) if samples else 0.0
+
     def pactl_ok(self, *args):
         return self.run("pactl", *args).returncode == 0
 

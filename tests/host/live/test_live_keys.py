@@ -2,8 +2,10 @@
 """Keys and window changes, typed and made with xdotool on a real X server:
 pause freezes the frame, seeking moves the sound shown, n and p change files,
 b changes the background, h puts the help over the picture and takes it off
-again without touching the frame, the volume keys reach the sound server,
-sizes from 1x1 to 3840x2160 work, and q or closing the window ends with 0."""
+again without touching the frame, the volume keys reach the sound server, m
+and the mute key silence what the output plays and bring it back at its
+volume, sizes from 1x1 to 3840x2160 work, and q or closing the window ends
+with 0."""
 import os
 import re
 import shutil
@@ -123,6 +125,44 @@ class Keys(LiveCase):
             found = re.findall(r"Volume: front-left: \d+ /\s+(\d+)%", self.servers.pactl("list", "sink-inputs"))
             return found and int(found[0]) == 90 and found
         wait_for(volume, 5, "the stream's volume at 90 %")
+
+    def test_m_and_the_mute_key_silence_the_sound_and_bring_it_back_at_its_volume(self):
+        long_song = os.path.join(self.work, "long-song.wav")  # long enough for every step to be heard
+        if not os.path.exists(long_song):
+            write_wav(long_song, 22050, 45, music(22050))
+        window = self.play(long_song, "--size", "64x48")
+        window.wait_frames(5)
+
+        def stream():
+            listed = self.servers.pactl("list", "sink-inputs")
+            mute = re.findall(r"Mute: (yes|no)", listed)
+            volume = re.findall(r"Volume: front-left: \d+ /\s+(\d+)%", listed)
+            return (mute[0] == "yes", int(volume[0])) if mute and volume else None
+
+        full = wait_for(lambda: self.servers.heard_level() > 1000 and self.servers.heard_level(), 10,
+                        "the song on the output")
+        steps = (  # key; then whether the stream is muted, and its volume
+            ("m", True, 100),
+            ("m", False, 100),  # back at the volume it had
+            ("XF86AudioMute", True, 100),
+            ("Down", False, 95),  # a volume key ends the mute
+            ("m", True, 95),
+            ("Up", False, 100),
+        )
+        for key, muted, volume in steps:
+            with self.subTest(key=key, muted=muted, volume=volume):
+                window.key(key)
+                wait_for(lambda: stream() == (muted, volume), 5,
+                         "the stream %s at %d %% (it is %s)" % ("muted" if muted else "heard", volume, stream()))
+                if muted:
+                    wait_for(lambda: self.servers.heard_level() < 30, 5, "silence on the output")
+                    continue
+                wait_for(lambda: self.servers.heard_level() > 1000, 5, "the song on the output again")
+                # The server's volume is cubic: 95 % plays at 0.95^3 of the full level.
+                expected = (volume / 100) ** 3
+                level = self.servers.heard_level() / full
+                self.assertLess(abs(level - expected), 0.08, "heard at %.3f of the full level" % level)
+        self.assertIsNone(window.process.poll(), window.stderr())
 
     def test_sizes_from_one_pixel_to_4k_and_fullscreen(self):
         window = self.play(self.song, "--background", "clear")
