@@ -22,6 +22,8 @@ NATIVE = os.environ.get("VORTIGA_NATIVE_DIR", "build/native")
 TOOL = os.path.join(NATIVE, "vortiga")
 CLOSE_WINDOW = os.environ.get("VORTIGA_CLOSE_WINDOW", os.path.join(NATIVE, "tests", "host", "live", "close_window"))
 DROP_FILES = os.environ.get("VORTIGA_DROP_FILES", os.path.join(NATIVE, "tests", "host", "live", "drop_files"))
+POINTER_SHOWN = os.environ.get("VORTIGA_POINTER_SHOWN",
+                               os.path.join(NATIVE, "tests", "host", "live", "pointer_shown"))
 
 
 def wait_for(predicate, timeout, what, interval=0.02):
@@ -132,6 +134,13 @@ class Servers:
 
     def run(self, *command, **kwargs):
         return subprocess.run(list(command), env=self.env(), capture_output=True, text=True, **kwargs)
+
+    def pointer_pixels(self):
+        """How many pixels of the pointer the X server draws now: 0 while a window hides it."""
+        result = self.run(POINTER_SHOWN, timeout=20)
+        if result.returncode != 0:
+            raise AssertionError("pointer_shown: " + result.stderr)
+        return int(result.stdout.split()[0])
 
     def heard_level(self, seconds=0.5):
         """The root mean square of what the null output plays over `seconds`, recorded off its

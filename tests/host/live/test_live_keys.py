@@ -4,8 +4,8 @@ pause freezes the frame, seeking moves the sound shown, n and p change files,
 b changes the background, h puts the help over the picture and takes it off
 again without touching the frame, the volume keys reach the sound server, m
 and the mute key silence what the output plays and bring it back at its
-volume, sizes from 1x1 to 3840x2160 work, and q or closing the window ends
-with 0."""
+volume, sizes from 1x1 to 3840x2160 work, in full screen the pointer hides
+once still and comes back when moved, and q or closing the window ends with 0."""
 import os
 import re
 import shutil
@@ -162,6 +162,27 @@ class Keys(LiveCase):
                 expected = (volume / 100) ** 3
                 level = self.servers.heard_level() / full
                 self.assertLess(abs(level - expected), 0.08, "heard at %.3f of the full level" % level)
+        self.assertIsNone(window.process.poll(), window.stderr())
+
+    def test_in_full_screen_the_pointer_hides_once_still_and_comes_back_when_moved(self):
+        window = self.play(self.song)  # frames the window's size, to tell full screen by
+        window.wait_frames(5)
+        shown = self.servers.pointer_pixels
+        # In a window it stays, however long it is still.
+        self.servers.run("xdotool", "mousemove", "--window", window.id, "10", "10")
+        wait_for(lambda: shown() > 0, 5, "the pointer over the window")
+        time.sleep(3)
+        self.assertGreater(shown(), 0, "the pointer hidden in a window")
+        window.key("f")
+        wait_for(lambda: window.frames()[-1][3:5] == (800, 600), 10, "full screen")
+        for x, y in ((400, 300), (420, 330)):
+            with self.subTest(moved_to=(x, y)):
+                moved = time.monotonic()
+                self.servers.run("xdotool", "mousemove", str(x), str(y))
+                wait_for(lambda: shown() > 0, 5, "the pointer shown once moved")
+                hidden = wait_for(lambda: shown() == 0 and time.monotonic(), 10, "the pointer hidden once still")
+                # The window saw the move after `moved`: it hides the pointer no sooner than 2 s after.
+                self.assertGreater(hidden - moved, 1.9, "hidden %.2f s after the move" % (hidden - moved))
         self.assertIsNone(window.process.poll(), window.stderr())
 
     def test_sizes_from_one_pixel_to_4k_and_fullscreen(self):
