@@ -80,8 +80,8 @@ int Play(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveActio
 // Stop too: a player of files pauses, as its stop key does.
 int Pause(sd_bus_message* m, void* u, sd_bus_error*) { return Ask(m, u, LiveAction::Hold); }
 
-// Past the end is the next file, as MPRIS asks of a player and as the player
-// seeks on every way there; before the start, the start.
+// Past the end is the next file, as MPRIS asks of a player and as the right
+// arrow goes there too (the feed's one rule for a seek); before the start, the start.
 int Seek(sd_bus_message* m, void* u, sd_bus_error*) {
   std::int64_t offset = 0;
   if (const int read = sd_bus_message_read(m, "x", &offset); read < 0) return read;
