@@ -2,7 +2,8 @@
 """The overlay fits the window whatever its size: grabbed off the screen at
 200x150 through 3840x2160, the help and the status line each lie wholly
 inside the window, apart from each other, and the help grows with the
-window instead of staying small on a large one."""
+window instead of staying small on a large one; the status line says more
+while the sound is muted."""
 import time
 import unittest
 
@@ -63,6 +64,28 @@ class Overlay(LiveCase):
         window.key("q")
         self.assertEqual(window.wait(), 0, window.stderr())
 
+    def test_the_status_line_says_muted_while_muted(self):
+        window = self.play(self.song, "--size", "64x48", "--background", "clear", quiet=False)
+        window.wait_frames(10)
+        window.move(0, 0)
+        window.resize(1000, 300)  # room for the whole line at its size: the small frame scaled up
+        time.sleep(0.5)
+        window.key("space")  # paused: the picture and the status line's time stand still
+        self.settle(window)
+        time.sleep(STATUS_GONE_S)
+        bare = window.grab()
+        widths = []
+        for state in ("muted", "heard again"):
+            with self.subTest(state=state):
+                window.key("m")
+                time.sleep(0.5)
+                box = changed_box(window.grab(), bare)
+                self.assertIsNotNone(box, "no status line on the screen")
+                widths.append(box[2] - box[0])
+                time.sleep(STATUS_GONE_S)
+        self.assertGreater(widths[0], widths[1], "the status line says no more while muted: %s" % widths)
+        window.key("q")
+        self.assertEqual(window.wait(), 0, window.stderr())
 
 if __name__ == "__main__":
     unittest.main()
