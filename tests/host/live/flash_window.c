@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 /* A small window at the top left of the screen that turns white and black
-   every 100 ms, printing the wall-clock time of each change once the X
-   server has made it. Recorded beside the tool's window, it tells how late
-   the screen recorder sees a change, so the sync measurement can take that
-   out. usage: flash_window SECONDS (on $DISPLAY) */
+   every 100 ms, printing the CLOCK_MONOTONIC time of each change once the X
+   server has made it (the clock the sync measurement stamps sound and
+   pictures on). Read beside the tool's window, it tells how late the screen
+   reader sees a change, so the sync measurement can take that out.
+   usage: flash_window SECONDS (on $DISPLAY) */
 #include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
     XFillRectangle(display, window, gc, 0, 0, kSize, kSize);
     XSync(display, False);
     struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
+    clock_gettime(CLOCK_MONOTONIC, &now);
     printf("%d %.6f\n", (i % 2) ? 0 : 1, (double)now.tv_sec + (double)now.tv_nsec / 1e9);
     fflush(stdout);
     Sleep(kPeriodMs);

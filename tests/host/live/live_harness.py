@@ -4,8 +4,9 @@ class: an X server (Xvfb, on a display number it picks itself) and a sound
 server (pulseaudio with a null output, on a socket in a temporary folder),
 so tests run as root and side by side without meeting. Also: pictures off
 the screen (xwd), the offline frame for a sample (`vortiga render` and
-`vortiga frame`), sound files, and a recording of screen and sound in one
-ffmpeg process for the sync measurement (shared with bench/live-bench)."""
+`vortiga frame`), sound files, and the sync measurement (shared with
+bench/live-bench): the screen read by grab_screen and the null output's
+monitor read by parec, both stamped on CLOCK_MONOTONIC."""
 import math
 import os
 import select
@@ -14,6 +15,7 @@ import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import wave
@@ -39,6 +41,8 @@ def wait_for(predicate, timeout, what, interval=0.02):
 
 class Servers:
     """Xvfb and pulseaudio for one test class; `stop` ends both and removes their files."""
+    label = "pulseaudio"
+    monitor = "out.monitor"  # the null output's
 
     def __init__(self, screen="1280x800"):
         self.dir = tempfile.mkdtemp(prefix="vortiga-live-")
@@ -175,6 +179,8 @@ class PipeWireServers(Servers):
     """Xvfb and PipeWire's server for the PulseAudio protocol instead of pulseaudio: a D-Bus session,
     pipewire, wireplumber and pipewire-pulse of their own on a private runtime folder. With no sound
     card, wireplumber makes a dummy output `auto_null`, the default, running on the system clock."""
+    label = "pipewire-pulse"
+    monitor = "auto_null.monitor"
 
     def _start_pulse(self):
         runtime = os.path.join(self.dir, "runtime")
@@ -415,126 +421,167 @@ def clicks(rate):
 
 
 FLASH_WINDOW = os.environ.get("VORTIGA_FLASH_WINDOW", os.path.join(NATIVE, "tests", "host", "live", "flash_window"))
+GRAB_SCREEN = os.environ.get("VORTIGA_GRAB_SCREEN", os.path.join(NATIVE, "tests", "host", "live", "grab_screen"))
 FLASH_SIZE = 24  # the flasher's square at the top left of the screen
+GRAB_PERIOD_US = 4167  # four readings of the screen to a frame of a 60 Hz display
+READ_RATE = 48000
+READ_BYTES = 256  # a read of the monitor's sound: at most 128 samples, 2.7 ms
 
 
-def record(servers, seconds, out, fps=60):
-    """The whole screen and the null output's monitor in one ffmpeg process, so both carry one clock
-    (-copyts keeps each input's own capture times, at the microsecond: -enc_time_base -1; -t would count
-    from the earlier input, so the length is given in video frames). A flasher at the top left changes
-    at known times, for capture_lag. Returns the flasher's changes: (white, wall-clock time)."""
+class MonitorReader:
+    """The null output's monitor as a low-latency reader hears it: parec asking for fragments of 5 ms
+    (which also makes the output hand its sound on in pieces that small), its raw mono 16-bit sound read
+    in small blocks by a thread of ours, each stamped with time.monotonic() (CLOCK_MONOTONIC) on arrival."""
+
+    def __init__(self, servers):
+        self.log = os.path.join(servers.dir, "parec-%d.log" % time.monotonic_ns())
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(
+                ["parec", "--device=" + servers.monitor, "--raw", "--format=s16le", "--channels=1",
+                 "--rate=%d" % READ_RATE, "--latency-msec=5", "--process-time-msec=2"],
+                env=servers.env(), stdout=subprocess.PIPE, stderr=log)
+        self.data = bytearray()
+        self.arrivals = []  # (samples read so far, time.monotonic() as they came)
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+        wait_for(lambda: self.arrivals or self.process.poll() is not None, 10, "sound from the monitor")
+        if not self.arrivals:
+            raise AssertionError("parec ended: " + self._errors())
+
+    def _read(self):
+        fd = self.process.stdout.fileno()
+        while True:
+            block = os.read(fd, READ_BYTES)
+            now = time.monotonic()
+            if not block:
+                return
+            self.data += block
+            self.arrivals.append((len(self.data) // 2, now))
+
+    def _errors(self):
+        with open(self.log) as log:
+            return log.read()
+
+    def stop(self):
+        """Ends the reader: the samples heard and the arrivals."""
+        stop_process(self.process)
+        self.thread.join(10)
+        self.process.stdout.close()
+        count = len(self.data) // 2
+        return struct.unpack("<%dh" % count, bytes(self.data[:count * 2])), self.arrivals
+
+
+class SoundClock:
+    """When each sample read from the monitor left the output, on CLOCK_MONOTONIC. A block arrives
+    late by what waited with it (the rest of its fragment at the server, the pipe, our thread) and
+    never early, so over a stretch of blocks the earliest arrival less the samples before it is the
+    time of sample 0 less only the transport: the reader's buffering is out. The output hands each
+    piece on as it plays it, at most a fragment (5 ms) ahead of its end. Only the blocks that came
+    after `since` count: a reader's first blocks may come in a burst (PipeWire's server hands a new
+    reader some 37 ms at once), earlier than the steady stream. The stretches are two seconds long,
+    so a reader that lost sound or a clock that drifted shows as stretches that disagree."""
+
+    STRETCH = 2 * READ_RATE
+
+    def __init__(self, arrivals, since, rate=READ_RATE):
+        self.rate = rate
+        self.arrivals = [(count, when) for count, when in arrivals if when >= since]
+        if len(self.arrivals) < 100:
+            raise AssertionError("only %d blocks of sound came from the monitor" % len(self.arrivals))
+        arrivals = self.arrivals
+        starts = [when - count / rate for count, when in arrivals]
+        self.start = min(starts)
+        waits = sorted(start - self.start for start in starts)
+        self.latency = waits[len(waits) // 2]  # how long a block typically waited for us
+        firsts = [self.sample_zero(count) for count in range(arrivals[0][0], arrivals[-1][0], self.STRETCH)]
+        if max(firsts) - min(firsts) > 0.005:
+            raise AssertionError("the monitor's sound does not keep time: sample 0 at %s s" % firsts)
+
+    def sample_zero(self, sample):
+        near = [when - count / self.rate for count, when in self.arrivals if abs(count - sample) <= self.STRETCH]
+        return min(near)
+
+    def time(self, sample):
+        return self.sample_zero(sample) + sample / self.rate
+
+
+def grab_screen(servers, seconds, geometry):
+    """The screen read every GRAB_PERIOD_US for `seconds` beside a flasher at the top left that changes
+    at known times: the readings (time, white, lit pixels in `geometry`, a window's x, y, width and
+    height) and the flasher's changes (white, time), all on CLOCK_MONOTONIC."""
     flasher = subprocess.Popen([FLASH_WINDOW, str(int(seconds) + 10)], env=servers.env(),
                                stdout=subprocess.PIPE, text=True)
     try:
         if flasher.stdout.readline().strip() != "ready":
             raise AssertionError("the flasher did not start")
-        width, height = (int(v) for v in servers.screen.split("x"))
-        subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                        "-thread_queue_size", "512", "-draw_mouse", "0", "-f", "x11grab", "-framerate", str(fps),
-                        "-video_size", "%dx%d" % (width, height), "-i", servers.display + "+0,0",
-                        "-thread_queue_size", "512", "-f", "pulse", "-sample_rate", "48000", "-channels", "1",
-                        "-fragment_size", "384", "-i", "out.monitor",
-                        "-frames:v", str(int(seconds * fps)), "-copyts", "-fps_mode", "passthrough",
-                        "-enc_time_base:v", "-1", "-map", "0:v", "-map", "1:a",
-                        "-c:v", "rawvideo", "-pix_fmt", "gray", "-c:a", "pcm_s16le", "-f", "nut", out],
-                       env=servers.env(), check=True, capture_output=True, timeout=seconds + 60)
+        out = subprocess.run([GRAB_SCREEN, "%g" % seconds, str(GRAB_PERIOD_US), str(FLASH_SIZE // 2),
+                              *(str(v) for v in geometry)], env=servers.env(), check=True, capture_output=True,
+                             text=True, timeout=seconds + 60).stdout
     finally:
         flasher.kill()
         rest = flasher.communicate()[0]
+    readings = []
+    for line in out.splitlines():
+        when, white, lit = line.split()
+        readings.append((float(when), white == "1", int(lit)))
     changes = []
     for line in rest.splitlines():
         state, _, when = line.partition(" ")
         if when:
             changes.append((state == "1", float(when)))
-    return changes
+    return readings, changes
 
 
-def recorded_streams(path):
-    """The recording's video frames (time, width, gray bytes) and its sound (time of sample 0, rate,
-    samples)."""
-    def probe(stream, entries):
-        out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", entries,
-                              "-of", "csv=p=0", path], capture_output=True, text=True, check=True).stdout
-        return [line.split(",") for line in out.split() if line]
-    width, height = (int(v) for v in probe("v:0", "stream=width,height")[0])
-    times = [float(row[0]) for row in probe("v:0", "frame=pts_time")]
-    pixels = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:v", "-f", "rawvideo", "-pix_fmt",
-                             "gray", "-"], capture_output=True, check=True).stdout
-    size = width * height
-    frames = [(times[i], width, pixels[i * size:(i + 1) * size])
-              for i in range(min(len(times), len(pixels) // size))]
-    packets = [(float(row[0]), int(row[1]) // 2) for row in probe("a:0", "packet=pts_time,size")
-               if len(row) == 2]  # mono 16-bit: two bytes a sample
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-"],
-                         capture_output=True, check=True).stdout
-    samples = struct.unpack("<%dh" % (len(raw) // 2), raw)
-    # ffmpeg stamps a packet from the monitor with the time its end is heard
-    # (it asks for the latency once the packet is taken); the time of sample
-    # 0 is the median over the packets, so one late packet does not move it.
-    rate = 48000
-    starts, before = [], 0
-    for pts, count in packets:
-        before += count
-        starts.append(pts - before / rate)
-    starts.sort()
-    return frames, (starts[len(starts) // 2], rate, samples)
-
-
-def capture_lag(frames, changes):
-    """How long after a change on the screen the recording shows it: the median over the flasher's
-    changes (the recorder's own lag plus half a frame of sampling, on average)."""
-    lags = []
-    previous = None
-    for time_, width, pixels in frames:
-        white = pixels[(FLASH_SIZE // 2) * width + FLASH_SIZE // 2] > 128
-        if previous is not None and white != previous:
-            made = [when for state, when in changes if state == white and when <= time_ + 0.001]
+def capture_lag(readings, changes):
+    """How much later than the screen the readings are stamped: the median over the flasher's changes
+    of the first reading to show one less the change's time, less half the time between readings (a
+    change falls anywhere between two, which the flares' centres do not share)."""
+    lags, steps = [], []
+    for before, after in zip(readings, readings[1:]):
+        steps.append(after[0] - before[0])
+        if after[1] != before[1]:
+            made = [when for state, when in changes if state == after[1] and when <= after[0] + 0.001]
             if made:
-                lags.append(time_ - max(made))
-        previous = white
+                lags.append(after[0] - max(made))
     if len(lags) < 5:
-        raise AssertionError("the recording saw only %d of the flasher's changes" % len(lags))
+        raise AssertionError("the screen reader saw only %d of the flasher's changes" % len(lags))
     lags.sort()
-    return lags[len(lags) // 2]
+    steps.sort()
+    return lags[len(lags) // 2] - steps[len(steps) // 2] / 2
 
 
-def click_times(audio, threshold=3000):
-    """The middle of each click in the recorded sound, in the recording's seconds."""
-    start, rate, samples = audio
+def click_times(samples, clock, threshold=3000):
+    """The middle of each click in the monitor's sound, on the sound clock."""
     times, i = [], 0
     while i < len(samples):
         if abs(samples[i]) >= threshold:
             j = i
             last = i
-            while j < len(samples) and j - last < rate * 0.05:
+            while j < len(samples) and j - last < clock.rate * 0.05:
                 if abs(samples[j]) >= threshold:
                     last = j
                 j += 1
-            times.append(start + (i + last) / 2 / rate)
+            times.append(clock.time((i + last) / 2))
             i = j
         else:
             i += 1
     return times
 
 
-def flare_times(frames, geometry, lag):
-    """When each flare of the picture was on the screen: the weighted centre of the recorded frames,
-    inside the tool's window, that light more than the quiet ones between clicks, less the recorder's lag."""
-    x0, y0, w, h = geometry
-    counts = []
-    for _, width, pixels in frames:
-        counts.append(sum(1 for y in range(y0, y0 + h) for b in pixels[y * width + x0:y * width + x0 + w]
-                          if b > 24))
+def flare_times(readings, lag):
+    """When each flare of the picture was on the screen: the weighted centre of the readings whose
+    window lights more than the quiet ones between clicks, less the screen reader's lag."""
+    counts = [lit for _, _, lit in readings]
     quiet = sorted(counts)[len(counts) // 4]
     loud = max(counts)
     threshold = quiet + (loud - quiet) * 0.25
     times, i = [], 0
-    while i < len(frames):
+    while i < len(readings):
         if counts[i] > threshold:
             weight = total = 0.0
-            while i < len(frames) and counts[i] > threshold:
+            while i < len(readings) and counts[i] > threshold:
                 weight += counts[i] - quiet
-                total += (counts[i] - quiet) * frames[i][0]
+                total += (counts[i] - quiet) * readings[i][0]
                 i += 1
             times.append(total / weight - lag)
         else:
@@ -552,14 +599,27 @@ def offsets(flares, clicks_heard, period=CLICK_PERIOD):
     return result
 
 
+class SyncFigures:
+    """A sync measurement: picture minus sound for each click (s), the screen reader's lag (s) and how
+    long the monitor's reader typically held a block (s)."""
+
+    def __init__(self, found, lag, reader):
+        self.offsets, self.lag, self.reader = found, lag, reader
+
+
 def measure_sync(servers, window, seconds):
-    """Records `seconds` of the playing window and returns picture-minus-sound offsets, one per click."""
-    out = os.path.join(servers.dir, "sync.nut")
-    changes = record(servers, seconds, out)
-    frames, audio = recorded_streams(out)
-    os.remove(out)
-    lag = capture_lag(frames, changes)
-    return offsets(flare_times(frames, window.geometry(), lag), click_times(audio)), lag
+    """Reads `seconds` of the playing window off the screen and its sound off the null output's monitor,
+    both on CLOCK_MONOTONIC, and returns the figures."""
+    reader = MonitorReader(servers)
+    try:
+        time.sleep(0.5)  # past the reader's start
+        since = time.monotonic()
+        readings, changes = grab_screen(servers, seconds, window.geometry())
+    finally:
+        samples, arrivals = reader.stop()
+    clock = SoundClock(arrivals, since)
+    lag = capture_lag(readings, changes)
+    return SyncFigures(offsets(flare_times(readings, lag), click_times(samples, clock)), lag, clock.latency)
 
 
 class LiveCase(unittest.TestCase):

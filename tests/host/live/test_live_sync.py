@@ -1,44 +1,60 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
 """The picture in step with the sound, measured as a viewer would: a click
-track played through the sound server, the screen and the null output's
-monitor recorded by one ffmpeg process (one clock), the flares of the rings
-found in the pictures and the clicks in the sound. Every click's flare must be
-within 3 frames at 60 fps (50 ms) of the click."""
+track played through the sound server, under vertical sync and at a fixed
+rate, under pulseaudio and under PipeWire's server. The sound is read off the
+null output's monitor by a low-latency reader and the screen by a reader of
+its own, both stamped on CLOCK_MONOTONIC as they come (the screen reader's
+lag measured on a flasher beside the window and taken out); the flares of the
+rings are found in the pictures and the clicks in the sound. Every click's
+flare must be within 3 frames at 60 fps (50 ms) of the click."""
 import os
 import statistics
 import time
 import unittest
 
-from live_harness import LiveCase, clicks, measure_sync, write_wav
+from live_harness import LiveCase, PipeWireServers, clicks, measure_sync, write_wav
 
 FRAME = 1 / 60
+
+# (what the case is called, the player's options)
+CASES = (
+    ("vertical sync", ()),
+    ("--fps 60", ("--fps", "60")),
+)
 
 
 class Sync(LiveCase):
     screen = "400x300"  # the flasher at the top left, the window in the middle
 
-    def check(self, *options):
+    def test_each_flare_within_three_frames_of_its_click(self):
         track = os.path.join(self.work, "clicks.wav")
-        if not os.path.exists(track):
-            write_wav(track, 48000, 12, clicks(48000))
+        write_wav(track, 48000, 12, clicks(48000))
+        for name, options in CASES:
+            with self.subTest(name):
+                self.check(name, track, options)
+
+    def check(self, name, track, options):
         window = self.play(track, "--size", "320x240", "--background", "clear", *options)
-        window.wait_frames(5)
-        time.sleep(1.5)  # past the null output's start
-        found, lag = measure_sync(self.servers, window, 6)
-        print("\n%s: %d clicks, picture minus sound mean %+.1f ms, worst %+.1f ms (the recorder lags %.1f ms)"
-              % (" ".join(options) or "vertical sync", len(found), statistics.mean(found) * 1000,
-                 max(found, key=abs) * 1000, lag * 1000))
-        self.assertGreaterEqual(len(found), 8, "clicks with a flare near them")
-        for offset in found:
-            self.assertLess(abs(offset), 3 * FRAME, "picture minus sound, in seconds: %s" % found)
-        window.key("q")
-        self.assertEqual(window.wait(), 0, window.stderr())
+        try:
+            window.wait_frames(5)
+            time.sleep(1.5)  # past the null output's start
+            sync = measure_sync(self.servers, window, 6)
+            found = sync.offsets
+            print("\n%s under %s: %d clicks, picture minus sound mean %+.1f ms, worst %+.1f ms "
+                  "(the screen reader lags %.1f ms, the sound reader holds %.1f ms)"
+                  % (name, self.servers.label, len(found), statistics.mean(found) * 1000 if found else 0,
+                     max(found, key=abs) * 1000 if found else 0, sync.lag * 1000, sync.reader * 1000))
+            self.assertGreaterEqual(len(found), 8, "clicks with a flare near them")
+            for offset in found:
+                self.assertLess(abs(offset), 3 * FRAME, "picture minus sound, in seconds: %s" % found)
+            window.key("q")
+            self.assertEqual(window.wait(), 0, window.stderr())
+        finally:
+            window.stop()
 
-    def test_in_step_under_vertical_sync(self):
-        self.check()
 
-    def test_in_step_at_a_fixed_rate(self):
-        self.check("--fps", "60")
+class SyncUnderPipeWire(Sync):
+    sound_server = PipeWireServers
 
 
 if __name__ == "__main__":
