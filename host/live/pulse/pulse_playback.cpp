@@ -25,6 +25,17 @@ void Forget(pa_operation* operation) {
   if (operation) pa_operation_unref(operation);
 }
 
+std::int64_t ReportAgeUs(const pa_timing_info& timing) {
+  // The latency is the report's, from when it reached us: the server's
+  // time of it (or the middle of the question's round trip), plus the way back.
+  timeval now;
+  pa_gettimeofday(&now);
+  const std::int64_t since = pa_timeval_cmp(&now, &timing.timestamp) >= 0
+                                 ? std::int64_t(pa_timeval_diff(&now, &timing.timestamp))
+                                 : -std::int64_t(pa_timeval_diff(&now, &timing.timestamp));
+  return std::max<std::int64_t>(0, since - std::int64_t(timing.transport_usec));
+}
+
 PulseStreamWords PlaybackWords(std::int64_t rate) {
   return {"the sound server refused a stream at " + std::to_string(rate) + " Hz",
           "the sound server refused to play", "the sound server stopped the playback", true};
@@ -44,7 +55,7 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
                 buffer.fragsize = std::uint32_t(-1);
                 // VARIABLE_RATE: the next file's rate is the same stream's.
                 const auto flags = pa_stream_flags_t(
-                    PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
+                    PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
                     PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE | (corked ? PA_STREAM_START_CORKED : 0));
                 const pa_cvolume volume = Volume(volumePercent.value_or(100));
                 return pa_stream_connect_playback(stream, nullptr, &buffer, flags,
@@ -155,25 +166,27 @@ std::int64_t PulsePlayback::Heard() {
     heard_ = movingSinceNs_ ? std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000, rate_)) : 0;
     return heard_;
   }
-  if (!timing || !timing->playing) {
-    AskWhetherPlaying();
-    return heard_;
-  }
+  AskForTiming();
+  if (!timing || !timing->playing) return heard_;
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
   const std::int64_t heard =
-      HeardInPlayback(base_ + written_, negative ? -std::int64_t(latency) : std::int64_t(latency), rate_) - base_;
+      HeardInPlayback(base_ + written_, (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing),
+                      rate_) -
+      base_;
   // Ahead of what was written is nothing to hear; behind the start, nothing yet.
   heard_ = heard < 0 ? 0 : heard > written_ ? written_ : heard;
   return heard_;
 }
 
-void PulsePlayback::AskWhetherPlaying() {
+void PulsePlayback::AskForTiming() {
   // libpulse asks the server for the stream's timing less and less often
   // (up to every 1.5 s), so a stream that starts again after running dry or
-  // after a restart would look still for that long: while it looks still,
-  // we ask each frame, one question at a time.
+  // after a restart would look still for that long, and a change in the
+  // output's own latency would go unseen as long (PipeWire's moves by a
+  // period of its graph, some 40 ms, when another stream changes the
+  // period): we ask each frame, one question at a time.
   if (asking_ && pa_operation_get_state(asking_) == PA_OPERATION_RUNNING) return;
   if (asking_) pa_operation_unref(asking_);
   asking_ = pa_stream_update_timing_info(stream_.Get(), nullptr, nullptr);

@@ -7,8 +7,11 @@
 // renders two seconds ahead while nothing plays to it). Samples are counted
 // from the last start, and the sample heard now is the ones written minus
 // what the server says is still on its way (the stream's latency: our
-// buffer at the server, the output's own latency and the transport,
-// interpolated between the server's reports).
+// buffer at the server, the output's own latency and the transport, as of
+// the server's last report, less the time since it). libpulse's own
+// interpolation is not used: after a jump in the reports (PipeWire's, when
+// another stream changes its graph's period) it eases toward them over
+// seconds, which put the picture some 70 ms behind the sound.
 #pragma once
 
 #include <cstdint>
@@ -67,7 +70,7 @@ class PulsePlayback {
 
  private:
   void ForgetDrain();        // with the lock held
-  void AskWhetherPlaying();  // with the lock held
+  void AskForTiming();  // with the lock held
   static void DrainDone(pa_stream*, int success, void* self);
   static void Located(pa_stream*, int success, void* self);
 

@@ -43,7 +43,8 @@ class Sync(LiveCase):
             print("\n%s under %s: %d clicks, picture minus sound mean %+.1f ms, worst %+.1f ms "
                   "(the screen reader lags %.1f ms, the sound reader holds %.1f ms)"
                   % (name, self.servers.label, len(found), statistics.mean(found) * 1000 if found else 0,
-                     max(found, key=abs) * 1000 if found else 0, sync.lag * 1000, sync.reader * 1000))
+                     max(found, key=abs) * 1000 if found else 0, sync.lag * 1000, sync.reader * 1000)
+                  + "; each, ms: " + " ".join("%+.0f" % (offset * 1000) for offset in found))
             self.assertGreaterEqual(len(found), 8, "clicks with a flare near them")
             for offset in found:
                 self.assertLess(abs(offset), 3 * FRAME, "picture minus sound, in seconds: %s" % found)
