@@ -32,9 +32,10 @@ std::int64_t HeardInPlayback(std::int64_t written, std::int64_t latencyUs, std::
 // the listener has not heard yet.
 std::int64_t HeardInCapture(std::int64_t read, std::int64_t latencyUs, std::int64_t rate);
 
-// The sound server reports where the stream is every so often, and libpulse
-// interpolates in between; each new report moves the reading by a few
-// milliseconds either way. Frames want a clock that moves on by the same
+// The sound server reports where the stream is every so often, and the
+// reading is carried on in between (by libpulse for a capture, by the wall
+// clock from the last report for the playback); each new report moves it by
+// a few milliseconds either way. Frames want a clock that moves on by the same
 // number of samples each frame, so the reading is smoothed: the estimate runs
 // on at the stream's rate by the wall clock and is drawn a little toward each
 // reading; a reading far off (a stall, a stream run dry) is taken as it is.

@@ -54,9 +54,9 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
                 buffer.minreq = std::uint32_t(-1);
                 buffer.fragsize = std::uint32_t(-1);
                 // VARIABLE_RATE: the next file's rate is the same stream's.
-                const auto flags = pa_stream_flags_t(
-                    PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
-                    PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE | (corked ? PA_STREAM_START_CORKED : 0));
+                const auto flags = pa_stream_flags_t(PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                     PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
+                                                     (corked ? PA_STREAM_START_CORKED : 0));
                 const pa_cvolume volume = Volume(volumePercent.value_or(100));
                 return pa_stream_connect_playback(stream, nullptr, &buffer, flags,
                                                   volumePercent ? &volume : nullptr, nullptr);
@@ -160,7 +160,7 @@ std::optional<std::int64_t> PulsePlayback::LatencyUs() {
 std::int64_t PulsePlayback::Heard() {
   PulseLock lock(stream_.Connection());
   // Not started yet, or run dry: the sound stands where it stopped, whatever
-  // the interpolation between the server's reports makes of it.
+  // carrying the last report on by the wall clock makes of it.
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   if (!based_) {
     heard_ = movingSinceNs_ ? std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000, rate_)) : 0;
@@ -171,10 +171,9 @@ std::int64_t PulsePlayback::Heard() {
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
-  const std::int64_t heard =
-      HeardInPlayback(base_ + written_, (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing),
-                      rate_) -
-      base_;
+  const std::int64_t latencyNowUs =
+      (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing);
+  const std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
   // Ahead of what was written is nothing to hear; behind the start, nothing yet.
   heard_ = heard < 0 ? 0 : heard > written_ ? written_ : heard;
   return heard_;

@@ -69,7 +69,7 @@ class PulsePlayback {
   void ThrowIfFailed() { stream_.ThrowIfFailed(); }
 
  private:
-  void ForgetDrain();        // with the lock held
+  void ForgetDrain();   // with the lock held
   void AskForTiming();  // with the lock held
   static void DrainDone(pa_stream*, int success, void* self);
   static void Located(pa_stream*, int success, void* self);

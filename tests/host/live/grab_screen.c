@@ -82,14 +82,15 @@ int main(int argc, char** argv) {
       for (int x = x0; x < x0 + width; ++x) lit += Luma(row[x]) > kDark;
     }
     const uint32_t* flashRow = (const uint32_t*)(image->data + (long)flash * image->bytes_per_line);
-    readings[done] = (struct Reading){(double)(before + (after - before) / 2) / 1e9, Luma(flashRow[flash]) > 128,
-                                      lit};
+    readings[done] =
+        (struct Reading){(double)(before + (after - before) / 2) / 1e9, Luma(flashRow[flash]) > 128, lit};
     XDestroyImage(image);
     due += period;
     const int64_t now = NowNs();
     if (due < now) due += (now - due) / period * period + period;  // readings missed: the next slot ahead
   }
-  for (long i = 0; i < done; ++i) printf("%.6f %d %ld\n", readings[i].seconds, readings[i].white, readings[i].lit);
+  for (long i = 0; i < done; ++i)
+    printf("%.6f %d %ld\n", readings[i].seconds, readings[i].white, readings[i].lit);
   free(readings);
   XCloseDisplay(display);
   return 0;
