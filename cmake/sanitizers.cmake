@@ -17,3 +17,12 @@ if(VORTIGA_SANITIZE)
       "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
       "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
+
+# A target built without them, whatever the tree: the launcher, a static
+# program that only starts the sanitized tool. Call it before adding options.
+function(vortiga_unsanitized target)
+  if(VORTIGA_SANITIZE)
+    set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS "")
+    set_property(TARGET ${target} PROPERTY LINK_OPTIONS "")
+  endif()
+endfunction()

@@ -90,11 +90,14 @@ std::string ParseFailure(const CLI::ParseError& e, int argc, char** argv,
 
 }  // namespace vortiga
 
-// Before anything else runs: a signal in the first milliseconds (while the
-// hundred and more libraries of ffmpeg, PulseAudio and SDL start, while the
-// command line is read) ends the tool with its one line and status 1, as it
-// does later, not by the signal. An ELF executable's pre-initializers run
-// before any library's; elsewhere the first of our own constructors.
+// Before anything else runs: a signal in the first milliseconds ends the
+// tool with its one line and status 1, as it does later, not by the signal.
+// On Linux the launcher (host/platform/launcher_posix.c) held the ending
+// signals back while the system loaded the hundred and more libraries of
+// ffmpeg, PulseAudio and SDL; the handler lets them through once installed,
+// so one sent meanwhile is handled here. An ELF executable's
+// pre-initializers run before any library's; elsewhere the first of our own
+// constructors.
 static void CatchSignalsFirst() { vortiga::CatchSignals(); }
 #if defined(__ELF__)
 [[gnu::section(".preinit_array"), gnu::used]] static void (*const kCatchSignalsFirst)() = CatchSignalsFirst;

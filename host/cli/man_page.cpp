@@ -139,6 +139,12 @@ the tool (a build tree), else the one in \fIlib/vortiga\fR beside the tool's \fI
 .TP
 \fIBIN\fB/../lib/vortiga/Vortiga.svp\fR
 The 32\-bit Windows DLL of the same build, whose version block \fBvortiga version\fR reads.
+.TP
+\fIBIN\fB/vortiga\-tool\fR, \fIBIN\fB/../lib/vortiga/vortiga\fR
+The tool proper: \fBvortiga\fR holds back the signals that end it, then becomes the one beside
+it (a build tree), else the one in \fIlib/vortiga\fR (installed), in the same process; so a
+signal sent while the system still loads the tool's libraries ends it as later, with status 1.
+It also runs by itself.
 )";
   page += ".SH SEE ALSO\n.BR ffmpeg (1),\n.BR gst\\-inspect\\-1.0 (1)\n";
   return page;

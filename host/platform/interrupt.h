@@ -28,7 +28,10 @@
 
 namespace vortiga {
 
-// Installs the handler; every command runs under it. Idempotent.
+// Installs the handler; every command runs under it. Idempotent. Then lets
+// the ending signals through, on the calling thread: the launcher holds
+// them back until the handler is in place, and one that came meanwhile is
+// handled at once.
 void CatchSignals();
 
 // CatchSignals, and the first signal only noted for ThrowIfInterrupted.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "host/platform/ending_signals.h"
 #include "host/platform/signal_steps.h"
 
 namespace vortiga {
@@ -21,13 +23,14 @@ namespace {
 // Every signal whose default ends the process and that may be caught, but
 // for the faults a bug raises, and SIGPIPE and SIGXFSZ, which are ignored;
 // the real-time signals are added from SIGRTMIN on.
-constexpr int kEnding[] = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
-                           SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
-constexpr const char* kEndingNames[] = {"INT",    "TERM", "HUP",  "QUIT", "USR1", "USR2",  "ALRM",
-                                        "VTALRM", "PROF", "XCPU", "IO",   "PWR",  "STKFLT"};
-static_assert(std::size(kEnding) == std::size(kEndingNames));
+#define VORTIGA_SIGNAL_NUMBER(name) SIG##name,
+#define VORTIGA_SIGNAL_NAME(name) #name,
+constexpr int kEnding[] = {VORTIGA_ENDING_SIGNALS(VORTIGA_SIGNAL_NUMBER)};
+constexpr const char* kEndingNames[] = {VORTIGA_ENDING_SIGNALS(VORTIGA_SIGNAL_NAME)};
+#undef VORTIGA_SIGNAL_NUMBER
+#undef VORTIGA_SIGNAL_NAME
 
-constexpr int kMostRealTime = 64;
+constexpr int kMostRealTime = VORTIGA_MOST_REAL_TIME_SIGNALS;
 char realTimeNames[kMostRealTime][12];  // "RTMIN+3", filled before the handler is installed
 
 template <class Each>
@@ -78,12 +81,14 @@ void InstallEndingHandler(void (*handler)(int)) {
   std::memcpy(realTimeNames[0], "RTMIN", 6);
   struct sigaction action {};
   action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  ForEachEndingSignal([&](int signal) { sigaddset(&action.sa_mask, signal); });
+  VortigaEndingSignalSet(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a write blocked on ffmpeg returns at once
   ForEachEndingSignal([&](int signal) { sigaction(signal, &action, nullptr); });
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // The launcher held them back until now: one that came meanwhile is
+  // handled here, as any later one would be.
+  pthread_sigmask(SIG_UNBLOCK, &action.sa_mask, nullptr);
 }
 
 void AfterEndingSignal(int) {}

@@ -31,8 +31,10 @@ LoadedModule LoadModule(const std::string& path);
 void UnloadModule(LoadedModule& module);
 
 // The module file beside the running tool: Vortiga.so natively, Vortiga.svp
-// on Windows. Natively, when there is none beside it, ../lib/vortiga/Vortiga.so
-// from the tool's folder if that exists (the installed layout).
+// on Windows; natively the running tool is the tool proper, which lies
+// beside its module in a build tree and once installed (in lib/vortiga).
+// When there is none beside it, ../lib/vortiga/Vortiga.so from the tool's
+// folder if that exists (a tool proper put in bin/).
 std::string DefaultModulePath();
 
 }  // namespace vortiga

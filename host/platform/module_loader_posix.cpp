@@ -200,8 +200,10 @@ void UnloadModule(LoadedModule& module) {
   module = {};
 }
 
-// Beside the tool in a build tree; PREFIX/lib/vortiga once installed in
-// PREFIX/bin, so the module's files stay out of the PATH's folder.
+// Beside the tool proper, as it lies in a build tree and once installed
+// (PREFIX/lib/vortiga/vortiga, which the launcher PREFIX/bin/vortiga
+// becomes), so the module's files stay out of the PATH's folder; for a tool
+// proper put in PREFIX/bin, PREFIX/lib/vortiga.
 std::string DefaultModulePath() {
   std::error_code ec;
   const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -98,6 +98,7 @@ class Packages(unittest.TestCase):
         self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
         owned = run("dpkg", "-L", *PACKAGES).stdout.split()
         self.assertIn("/usr/lib/vortiga/Vortiga.svp", owned)
+        self.assertIn("/usr/lib/vortiga/vortiga", owned)  # the tool proper, which /usr/bin/vortiga becomes
 
         with tempfile.TemporaryDirectory() as folder:
             # The installed commands from any folder, found on the PATH, drawing with the installed module.

@@ -126,14 +126,14 @@ class DemoSet(unittest.TestCase):
                 tools = re.findall(r"^(?:CMAKE_(?:C|CXX|RC)_COMPILER|CMAKE_AR|CMAKE_LINKER|CMAKE_RANLIB|"
                                    r"PKG_CONFIG_EXECUTABLE|CMAKE_COMMAND|CMAKE_MAKE_PROGRAM):\w+=(/\S+)$", f.read(), re.M)
             used.update(tools)
-        for binary in (os.path.join(self.native, "vortiga"), os.path.join(self.native, "Vortiga.so")):
+        for binary in (os.path.join(self.native, name) for name in ("vortiga", "vortiga-tool", "Vortiga.so")):
             used.update(ldd(binary))
         for program in ("ffmpeg", "wine", "wineboot", "cmp"):
             used.add(shutil.which(program) or "/nonexistent/" + program)
         return {os.path.normpath(p) for p in used if not any(p.startswith(o + "/") for o in OURS)}
 
     def test_the_demo_build_makes_only_what_the_demo_runs(self):
-        for path in ("vortiga", "Vortiga.so"):
+        for path in ("vortiga", "vortiga-tool", "Vortiga.so"):
             self.assertTrue(os.path.isfile(os.path.join(self.native, path)), path)
         for path in ("vortiga.exe", "Vortiga.svp"):
             self.assertTrue(os.path.isfile(os.path.join(self.win32, path)), path)

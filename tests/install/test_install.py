@@ -18,11 +18,11 @@ SCRIPT = os.path.join(SOURCE, "scripts", "install")
 MULTIARCH = subprocess.run(["gcc", "-print-multiarch"], capture_output=True, text=True).stdout.strip()
 
 # What a tree must hold once installed, under its prefix.
-EXPECTED = ["bin/vortiga", "lib/vortiga/Vortiga.so", "lib/vortiga/Vortiga.svp", "share/man/man1/vortiga.1",
-            "share/bash-completion/completions/vortiga", "share/fish/vendor_completions.d/vortiga.fish",
-            "share/applications/vortiga.desktop", "share/metainfo/org.vortiga.Vortiga.metainfo.xml",
-            "share/icons/hicolor/48x48/apps/vortiga.png", "share/vortiga/web/index.html",
-            "share/vortiga/web/vortiga.wasm"]
+EXPECTED = ["bin/vortiga", "lib/vortiga/vortiga", "lib/vortiga/Vortiga.so", "lib/vortiga/Vortiga.svp",
+            "share/man/man1/vortiga.1", "share/bash-completion/completions/vortiga",
+            "share/fish/vendor_completions.d/vortiga.fish", "share/applications/vortiga.desktop",
+            "share/metainfo/org.vortiga.Vortiga.metainfo.xml", "share/icons/hicolor/48x48/apps/vortiga.png",
+            "share/vortiga/web/index.html", "share/vortiga/web/vortiga.wasm"]
 
 
 def tree(folder):

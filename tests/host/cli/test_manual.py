@@ -67,22 +67,25 @@ class Version(unittest.TestCase):
         self.dir = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.dir)
 
-    def copy(self, folder, *names, source=NATIVE):
+    def copy(self, folder, *names, source=NATIVE, to=None):
         os.makedirs(folder, exist_ok=True)
         for name in names:
-            shutil.copy(os.path.join(source, name), folder)
+            shutil.copy(os.path.join(source, name), os.path.join(folder, to or name))
 
     def test_version_names_the_tool_and_the_modules_build(self):
-        # Laid out as installed: the tool in bin/, both module files in lib/vortiga/.
+        # Laid out as installed: the launcher in bin/, the tool proper and both module files in lib/vortiga/.
         bin_dir, lib = os.path.join(self.dir, "bin"), os.path.join(self.dir, "lib", "vortiga")
         self.copy(bin_dir, "vortiga")
+        self.copy(lib, "vortiga-tool", to="vortiga")
         self.copy(lib, "Vortiga.so")
         self.copy(lib, "Vortiga.svp", source=WIN32)
         tool = os.path.join(bin_dir, "vortiga")
         flag, command = run("--version", tool=tool, cwd="/"), run("version", tool=tool, cwd="/")
-        for result in flag, command:
+        direct = run("version", tool=os.path.join(lib, "vortiga"), cwd="/")  # the tool proper by itself
+        for result in flag, command, direct:
             self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(flag.stdout, command.stdout)
+        self.assertEqual(direct.stdout, command.stdout)
         self.assertEqual(flag.stdout.splitlines()[0], "vortiga " + VERSION)
         said = fields(flag.stdout)
         module = os.path.join(lib, "Vortiga.so")
@@ -93,10 +96,34 @@ class Version(unittest.TestCase):
         self.assertEqual(said["fileVersion"], "%s (%s)" % (fixed_file_version(svp), svp))
 
     def test_the_module_beside_the_tool_comes_first(self):
-        self.copy(os.path.join(self.dir, "bin"), "vortiga", "Vortiga.so")
+        # As in a build tree, the tool proper beside the launcher, with an installed layout beside them.
+        self.copy(os.path.join(self.dir, "bin"), "vortiga", "vortiga-tool", "Vortiga.so")
         self.copy(os.path.join(self.dir, "lib", "vortiga"), "Vortiga.so")
+        self.copy(os.path.join(self.dir, "lib", "vortiga"), "vortiga-tool", to="vortiga")
         said = fields(run("version", tool=os.path.join(self.dir, "bin", "vortiga")).stdout)
         self.assertEqual(said["module"], os.path.join(self.dir, "bin", "Vortiga.so"))
+
+    def test_a_launcher_without_its_tool_says_where_it_looked(self):
+        bin_dir = os.path.join(self.dir, "bin")
+        self.copy(bin_dir, "vortiga")
+        cases = [  # what lies where the tool proper goes, and what the launcher says of it
+            ("nothing", None, "No such file or directory"),
+            ("a file that is no program", b"not a program\n", "Exec format error"),
+        ]
+        for name, content, reason in cases:
+            with self.subTest(tool=name):
+                lib = os.path.join(self.dir, "lib", "vortiga")
+                shutil.rmtree(lib, ignore_errors=True)
+                if content is not None:
+                    os.makedirs(lib)
+                    with open(os.path.join(lib, "vortiga"), "wb") as f:
+                        f.write(content)
+                    os.chmod(os.path.join(lib, "vortiga"), 0o755)
+                result = run("version", tool=os.path.join(bin_dir, "vortiga"))
+                self.assertEqual((result.returncode, result.stdout), (1, ""), result.stderr)
+                self.assertEqual(result.stderr, "vortiga: cannot start the tool (%s, %s): %s\n" % (
+                    os.path.join(bin_dir, "vortiga-tool"), os.path.join(bin_dir, "..", "lib", "vortiga", "vortiga"),
+                    reason))
 
     def test_the_version_is_said_whatever_the_module(self):
         svp = os.path.join(WIN32, "Vortiga.svp")

@@ -492,6 +492,50 @@ class Signals(OutputTest):
                 with open(pid_file) as f:
                     self.assertGone(int(f.read()))
 
+    def start_held(self, args, sig):
+        """The tool, once it holds `sig` back: its launcher's first call, before the system loads the tool
+        proper's libraries. Should its handler be in place before that is seen (a loaded machine), a new
+        one; the third time, the tool is taken never to hold it back."""
+        bit = 1 << (sig - 1)
+        for _ in range(3):
+            process = subprocess.Popen([TOOL, *args], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            deadline = time.monotonic() + 20
+            while time.monotonic() < deadline:
+                with open("/proc/%d/status" % process.pid) as f:
+                    status = dict(line.split(":", 1) for line in f.read().splitlines())
+                if int(status["SigBlk"], 16) & bit:
+                    return process
+                if int(status["SigCgt"], 16) & bit:
+                    break
+            process.kill()
+            process.communicate()
+            self.empty()
+        self.fail("the tool never held %s back before its handler was in place" % sig.name)
+
+    def test_a_signal_in_the_first_milliseconds_ends_the_tool_as_later(self):
+        # Counted from the moment the tool holds the signal back; the system then loads the tool
+        # proper's hundred and more libraries for tens of milliseconds before its first instruction,
+        # and the render takes seconds more, so each signal comes before the tool is done.
+        outputs = [("an MP4", "out.mp4"), ("a folder of pictures", "frames/")]
+        for delay_ms in (0, 1, 2, 5, 10, 20, 50):
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                for output, name in outputs:
+                    with self.subTest(delay_ms=delay_ms, signal=sig.name, output=output):
+                        self.empty()  # whatever a failed case before left
+                        process = self.start_held(["render", self.song, "-o", self.path(name), "-q"], sig)
+                        time.sleep(delay_ms / 1000)
+                        process.send_signal(sig)
+                        try:
+                            _, stderr = process.communicate(timeout=20)
+                        except subprocess.TimeoutExpired:
+                            process.kill()
+                            process.communicate()
+                            self.fail("the tool went on after " + sig.name)
+                        self.assertEqual(process.returncode, 1, stderr)
+                        self.assertEqual(stderr, b"vortiga: interrupted by %s; no output written\n" %
+                                         sig.name.encode())
+                        self.assertEqual(os.listdir(self.dir.name), [])
+
     def test_the_demo_tracks_sound_file_goes_too(self):
         scratch = tempfile.TemporaryDirectory()
         self.addCleanup(scratch.cleanup)
