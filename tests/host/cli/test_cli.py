@@ -21,8 +21,9 @@ def run(*args, memory=None):
 
 
 def sanitized():
-    """A sanitizer's run-time reserves terabytes of address space: no `ulimit -v` leaves it room."""
-    with open(TOOL, "rb") as f:
+    """A sanitizer's run-time reserves terabytes of address space: no `ulimit -v` leaves it room. The
+    launcher is never sanitized; the tool proper it becomes is."""
+    with open(os.path.join(NATIVE, "vortiga-tool"), "rb") as f:
         tool = f.read()
     return b"__asan_init" in tool or b"__tsan_init" in tool
 

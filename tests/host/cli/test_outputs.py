@@ -492,6 +492,17 @@ class Signals(OutputTest):
                 with open(pid_file) as f:
                     self.assertGone(int(f.read()))
 
+    def assertEndedBy(self, process, sig, timeout):
+        """`sig` ends the tool within `timeout` seconds with its one line and status 1."""
+        try:
+            _, stderr = process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.communicate()
+            self.fail("the tool went on after " + sig.name)
+        self.assertEqual(process.returncode, 1, stderr)
+        self.assertEqual(stderr, b"vortiga: interrupted by %s; no output written\n" % sig.name.encode())
+
     def start_held(self, args, sig):
         """The tool, once it holds `sig` back: its launcher's first call, before the system loads the tool
         proper's libraries. Should its handler be in place before that is seen (a loaded machine), a new
@@ -525,15 +536,7 @@ class Signals(OutputTest):
                         process = self.start_held(["render", self.song, "-o", self.path(name), "-q"], sig)
                         time.sleep(delay_ms / 1000)
                         process.send_signal(sig)
-                        try:
-                            _, stderr = process.communicate(timeout=20)
-                        except subprocess.TimeoutExpired:
-                            process.kill()
-                            process.communicate()
-                            self.fail("the tool went on after " + sig.name)
-                        self.assertEqual(process.returncode, 1, stderr)
-                        self.assertEqual(stderr, b"vortiga: interrupted by %s; no output written\n" %
-                                         sig.name.encode())
+                        self.assertEndedBy(process, sig, timeout=20)
                         self.assertEqual(os.listdir(self.dir.name), [])
 
     def test_the_demo_tracks_sound_file_goes_too(self):
@@ -565,14 +568,7 @@ class Signals(OutputTest):
                 process = subprocess.Popen(args, stdout=stdout, stderr=subprocess.PIPE)
                 time.sleep(1)  # drawn, and now waiting
                 process.send_signal(sig)
-                try:
-                    _, stderr = process.communicate(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.communicate()
-                    self.fail("the tool went on waiting after " + sig.name)
-                self.assertEqual(process.returncode, 1, stderr)
-                self.assertEqual(stderr, b"vortiga: interrupted by %s; no output written\n" % sig.name.encode())
+                self.assertEndedBy(process, sig, timeout=10)
                 self.assertEqual(os.listdir(self.dir.name), ["fifo"])
         os.close(writer)
 
