@@ -8,8 +8,8 @@
 // milliseconds; a signal sent then waits, blocked, across the exec, until
 // the tool's handler is in place and lets it through (InstallEndingHandler),
 // and so ends the tool with its one line and status 1, as later. Only the
-// few microseconds before this program's first call are left to the
-// signal's default.
+// moment before this program's first call, while the system still starts
+// it (a fraction of a millisecond), is left to the signal's default.
 //
 // The tool proper lies beside its module: `vortiga-tool` beside this
 // program in a build tree, `../lib/vortiga/vortiga` from its folder once
