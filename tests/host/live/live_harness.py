@@ -478,28 +478,30 @@ class SoundClock:
     time of sample 0 less only the transport: the reader's buffering is out. The output hands each
     piece on as it plays it, at most a fragment (5 ms) ahead of its end. Only the blocks that came
     after `since` count: a reader's first blocks may come in a burst (PipeWire's server hands a new
-    reader some 37 ms at once), earlier than the steady stream. The stretches are two seconds long,
-    so a reader that lost sound or a clock that drifted shows as stretches that disagree."""
+    reader some 37 ms at once), earlier than the steady stream. The stretch for a sample is the
+    quarter seconds about it: an output late for a period on a busy machine moves the sound on for
+    good, by a few milliseconds; sound that moves by more than 3 frames cannot be judged."""
 
-    STRETCH = 2 * READ_RATE
+    BUCKET = READ_RATE // 4
 
     def __init__(self, arrivals, since, rate=READ_RATE):
         self.rate = rate
-        self.arrivals = [(count, when) for count, when in arrivals if when >= since]
-        if len(self.arrivals) < 100:
-            raise AssertionError("only %d blocks of sound came from the monitor" % len(self.arrivals))
-        arrivals = self.arrivals
-        starts = [when - count / rate for count, when in arrivals]
-        self.start = min(starts)
-        waits = sorted(start - self.start for start in starts)
+        arrivals = [(count, when) for count, when in arrivals if when >= since]
+        if len(arrivals) < 100:
+            raise AssertionError("only %d blocks of sound came from the monitor" % len(arrivals))
+        self.earliest = {}  # quarter second: the earliest sample 0 its blocks give
+        for count, when in arrivals:
+            bucket = count // self.BUCKET
+            self.earliest[bucket] = min(self.earliest.get(bucket, math.inf), when - count / rate)
+        waits = sorted(when - count / rate - self.sample_zero(count) for count, when in arrivals)
         self.latency = waits[len(waits) // 2]  # how long a block typically waited for us
-        firsts = [self.sample_zero(count) for count in range(arrivals[0][0], arrivals[-1][0], self.STRETCH)]
-        if max(firsts) - min(firsts) > 0.005:
-            raise AssertionError("the monitor's sound does not keep time: sample 0 at %s s" % firsts)
+        zeros = self.earliest.values()
+        if max(zeros) - min(zeros) > 3 / 60:
+            raise AssertionError("the monitor's sound moved by %.1f ms" % ((max(zeros) - min(zeros)) * 1000))
 
     def sample_zero(self, sample):
-        near = [when - count / self.rate for count, when in self.arrivals if abs(count - sample) <= self.STRETCH]
-        return min(near)
+        bucket = int(sample) // self.BUCKET
+        return min(self.earliest[b] for b in (bucket - 1, bucket, bucket + 1) if b in self.earliest)
 
     def time(self, sample):
         return self.sample_zero(sample) + sample / self.rate

@@ -6,7 +6,9 @@ null output's monitor by a low-latency reader and the screen by a reader of
 its own, both stamped on CLOCK_MONOTONIC as they come (the screen reader's
 lag measured on a flasher beside the window and taken out); the flares of the
 rings are found in the pictures and the clicks in the sound. Every click's
-flare must be within 3 frames at 60 fps (50 ms) of the click."""
+flare must be within 3 frames at 60 fps (50 ms) of the click, or of where
+--offset holds it back to: a measurement that saw no picture out of step
+would pass a player that is."""
 import os
 import statistics
 import time
@@ -16,10 +18,11 @@ from live_harness import LiveCase, PipeWireServers, clicks, measure_sync, write_
 
 FRAME = 1 / 60
 
-# (what the case is called, the player's options)
+# (what the case is called, the player's options, picture minus sound it must show, in seconds)
 CASES = (
-    ("vertical sync", ()),
-    ("--fps 60", ("--fps", "60")),
+    ("vertical sync", (), 0),
+    ("--fps 60", ("--fps", "60"), 0),
+    ("held back by --offset 100", ("--offset", "100"), 0.1),
 )
 
 
@@ -29,11 +32,11 @@ class Sync(LiveCase):
     def test_each_flare_within_three_frames_of_its_click(self):
         track = os.path.join(self.work, "clicks.wav")
         write_wav(track, 48000, 12, clicks(48000))
-        for name, options in CASES:
+        for name, options, expected in CASES:
             with self.subTest(name):
-                self.check(name, track, options)
+                self.check(name, track, options, expected)
 
-    def check(self, name, track, options):
+    def check(self, name, track, options, expected):
         window = self.play(track, "--size", "320x240", "--background", "clear", *options)
         try:
             window.wait_frames(5)
@@ -47,7 +50,7 @@ class Sync(LiveCase):
                   + "; each, ms: " + " ".join("%+.0f" % (offset * 1000) for offset in found))
             self.assertGreaterEqual(len(found), 8, "clicks with a flare near them")
             for offset in found:
-                self.assertLess(abs(offset), 3 * FRAME, "picture minus sound, in seconds: %s" % found)
+                self.assertLess(abs(offset - expected), 3 * FRAME, "picture minus sound, in seconds: %s" % found)
             window.key("q")
             self.assertEqual(window.wait(), 0, window.stderr())
         finally:
