@@ -7,6 +7,7 @@ import { loadEngine } from './engine.js';
 import { FrameLoop, parseSize } from './frames.js';
 import { Controls } from './controls.js';
 import { PageError, Sound, checkSound } from './sound.js';
+import { openContext } from './rate.js';
 import { loadSettings } from './settings.js';
 import { installTestHook } from './test-hook.js';
 
@@ -42,18 +43,6 @@ async function emptyWav(file) {
   return false;  // no data chunk in its first 4 KiB: the browser's to judge
 }
 
-// The browser's own rate unless the address asks for one (index.html?rate=48000).
-function openContext(rate) {
-  if (rate > 0) {
-    try {
-      return new AudioContext({ latencyHint: 'interactive', sampleRate: rate });
-    } catch {
-      // a rate the browser does not take: its own
-    }
-  }
-  return new AudioContext({ latencyHint: 'interactive' });
-}
-
 async function main() {
   if (window.vortigaCannotStart) return;  // origin.js has said why
   const params = new URLSearchParams(location.search);
@@ -62,7 +51,9 @@ async function main() {
     document.getElementById('background').value = remembered.background;
   }
   const engine = await loadEngine();
-  const context = openContext(Number(params.get('rate')));
+  // The browser's own rate unless the address asks for one (index.html?rate=48000).
+  const autoplay = params.get('autoplay') !== 'no';
+  const { context, note, whyHeldBack } = await openContext(params.get('rate'), { tryNow: autoplay });
   const canvas = document.getElementById('frame');
   const background = document.getElementById('background').value;
   engine.start(context.sampleRate, Math.max(1, canvas.clientWidth), Math.max(1, canvas.clientHeight), background);
@@ -73,6 +64,7 @@ async function main() {
     if (page.takeLive) engine.take(first, left, right);
   };
   const sound = await Sound.open(context, onPiece, engine.lookAhead);
+  sound.whyHeldBack = whyHeldBack;
   const loop = new FrameLoop(canvas, engine, sound);
   Object.assign(page, { sound, loop });
 
@@ -143,11 +135,14 @@ async function main() {
 
   await page.useDemo(false);
   loop.start();
-  if (params.get('autoplay') !== 'no' && (await sound.resume())) {
+  if (autoplay && (await sound.resume())) {
     await page.controls.act(() => page.controls.play());
+    if (note) page.controls.say(note, 'error');
   } else {
     showStill(page, demoWav, kStillSeconds);
-    page.controls.say('Press play (or space) to hear the demo, or open a file, the microphone or a tab.');
+    const hint = 'Press play (or space) to hear the demo, or open a file, the microphone or a tab.';
+    if (note) page.controls.say(`${note} ${hint}`, 'error');
+    else page.controls.say(hint);
   }
   page.controls.showState();
   document.body.dataset.ready = 'yes';

@@ -17,6 +17,8 @@
 
 export class PageError extends Error {}
 
+const kHeldBack = 'The browser holds the sound back: press play (or space) to start it.';
+
 // Settles once `media` knows the sound it was given, or knows it is none.
 function whenKnown(media, name) {
   return new Promise((resolve, reject) => {
@@ -114,6 +116,9 @@ export class Sound {
     this.streamNode = null;
     this.frozen = false;  // a microphone or tab shown paused
     this.lag = undefined;  // contextLag()'s estimate
+    // When play cannot start the context: the line saying why, or null when
+    // the browser just holds the sound back (the page may know better).
+    this.whyHeldBack = async () => null;
   }
 
   get running() {
@@ -156,13 +161,11 @@ export class Sound {
       this.frozen = false;
       return;
     }
-    if (!(await this.resume())) throw new PageError('The browser holds the sound back: press play (or space) to start it.');
+    if (!(await this.resume())) throw new PageError((await this.whyHeldBack()) ?? kHeldBack);
     try {
       await this.media.play();
     } catch (error) {
-      if (error.name === 'NotAllowedError') {
-        throw new PageError('The browser holds the sound back: press play (or space) to start it.');
-      }
+      if (error.name === 'NotAllowedError') throw new PageError(kHeldBack);
       if (error.name !== 'AbortError') throw error;  // a new source came first
     }
   }

@@ -210,6 +210,122 @@ test(`${browserName}: the volume, the background and the size are remembered for
   }
 });
 
+// Whether this browser plays sound at `rate`, asked of a context of its own
+// in `page`: it is built, and its time moves on within 10 s. Firefox builds
+// contexts at rates its sound server cannot play, which never start.
+async function browserPlays(page, rate) {
+  return page.evaluate(async (rate) => {
+    let context;
+    try {
+      context = new AudioContext({ sampleRate: rate });
+    } catch {
+      return false;
+    }
+    context.resume().catch(() => {});
+    const until = performance.now() + 10000;
+    while (context.currentTime === 0 && performance.now() < until) await new Promise((resolve) => setTimeout(resolve, 50));
+    const plays = context.currentTime > 0;
+    context.close().catch(() => {});
+    return plays;
+  }, rate);
+}
+
+// The rate of a context the browser makes at its own, which follows its sound server's.
+function ownRate(page) {
+  return page.evaluate(() => {
+    const context = new AudioContext();
+    context.close();
+    return context.sampleRate;
+  });
+}
+
+// `?rate=`: the rate asked for where the browser plays it; else the
+// browser's own and one line saying so; the page plays and shows frames
+// whatever the address holds. `plays`: whether the browser plays the rate
+// (true, false, or null to ask it: the top of the range is the browser's
+// and its sound server's to say).
+const kRates = [
+  ['rate=22050', 22050, true],
+  ['rate=3000', 3000, true],  // the least AudioContext takes
+  ['rate=768000', 768000, null],  // the most it takes; Firefox plays 387 kHz at most through PulseAudio
+  ['rate=2999', 2999, false],
+  ['rate=768001', 768001, false],
+  ['rate=0', 0, false],
+  ['rate=', null, null],  // no rate asked: the browser's own, said nowhere
+  ['rate=abc', NaN, false],
+  ['rate=-48000', NaN, false],
+  ['rate=44100.5', NaN, false],
+  ['rate=0x1F40', NaN, false],
+  ['rate=4.8e4', NaN, false],
+];
+
+test(`${browserName}: ?rate= plays at the rate where the browser plays it, else at its own, said in one line`, async () => {
+  for (const [query, rate, known] of kRates) {
+    const plays = known ?? (rate === null ? null : await browserPlays(opened.page, rate));
+    const own = await ownRate(opened.page);
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html?${query}`);
+    try {
+      const shown = await waitForFrames(page, `the demo to play with ?${query}`);
+      assert.equal(shown.message.split('\n').length, 1, `?${query}: ${shown.message}`);
+      if (rate === null) {
+        assert.equal(shown.rate, own, `?${query}`);
+        assert.equal(shown.messageKind, 'status', `?${query}: ${shown.message}`);
+      } else if (plays) {
+        assert.equal(shown.rate, rate, `?${query}`);
+        assert.equal(shown.messageKind, 'status', `?${query}: ${shown.message}`);
+      } else {
+        assert.equal(shown.rate, own, `?${query}`);
+        assert.equal(shown.messageKind, 'error', `?${query}`);
+        assert.match(shown.message, Number.isNaN(rate)
+          ? new RegExp(`^\\?rate=${query.slice(5).replace(/[.+]/g, '\\$&')} is not a sample rate in hertz: playing at the browser's own ${own} Hz\\.$`)
+          : new RegExp(`^This browser cannot play sound at ${rate} Hz: playing at its own ${own} Hz\\.$`));
+      }
+      assert.ok(await canvasLit(page), `?${query}: the canvas is black`);
+      assert.deepEqual(problems, [], `?${query}`);
+    } finally {
+      await page.close();
+    }
+  }
+});
+
+// Where the page waits for a click, the rate is tried at play: a refused one
+// is said in one line, and the page goes on answering.
+test(`${browserName}: ?rate= where sound waits for a click: tried at play, a refused rate said in one line`, async () => {
+  for (const rate of [768000, 2999]) {
+    const plays = await browserPlays(opened.page, rate);
+    const own = await ownRate(opened.page);
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html?rate=${rate}&autoplay=no`);
+    try {
+      const waiting = await state(page);
+      assert.equal(waiting.paused, true);
+      assert.match(waiting.message, /Press play/);
+      await page.focus('#play');
+      await page.keyboard.press(' ');
+      if (plays) {
+        const shown = await waitForFrames(page, `the demo to play at ${rate} Hz after space`);
+        assert.equal(shown.rate, rate);
+      } else if (waiting.rate !== rate) {
+        // Refused as the context is built: the browser's own rate from the start.
+        assert.equal(waiting.rate, own);
+        assert.match(waiting.message, new RegExp(`^This browser cannot play sound at ${rate} Hz: playing at its own ${own} Hz\\. Press play`));
+        const shown = await waitForFrames(page, 'the demo to play at the browser\'s own rate after space');
+        assert.equal(shown.rate, own);
+      } else {
+        // Built, and never started.
+        const refused = await waitForState(page, (s) => s.messageKind === 'error', `the line about ${rate} Hz`, 20000);
+        assert.equal(refused.message,
+          `This browser cannot play sound at ${rate} Hz: open the page without ?rate= to play at its own ${own} Hz.`);
+        assert.equal(refused.running, false);
+        await page.keyboard.press('h');
+        assert.equal(await page.$eval('#help', (help) => !help.hidden), true, 'the page stopped answering its keys');
+      }
+    } finally {
+      await page.close();
+    }
+    assert.deepEqual(problems, []);
+  }
+});
+
 // Where it cannot start, it says why in one line, and how to serve it.
 test(`${browserName}: from a file, or over plain http from elsewhere, the page says why it cannot start`, async () => {
   const insecure = await startServer(webDir, null, '192.0.2.2');
