@@ -444,9 +444,13 @@ class MonitorReader:
         self.arrivals = []  # (samples read so far, time.monotonic() as they came)
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()
-        wait_for(lambda: self.arrivals or self.process.poll() is not None, 10, "sound from the monitor")
-        if not self.arrivals:
-            raise AssertionError("parec ended: " + self._errors())
+        try:
+            wait_for(lambda: self.arrivals or self.process.poll() is not None, 10, "sound from the monitor")
+            if not self.arrivals:
+                raise AssertionError("parec ended: " + self._errors())
+        except AssertionError:
+            self.stop()
+            raise
 
     def _read(self):
         fd = self.process.stdout.fileno()
