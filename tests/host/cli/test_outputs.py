@@ -449,14 +449,19 @@ class Signals(OutputTest):
     def stalling(self, pid_file):
         # Takes its output name and then never reads, as behind a slow encoder.
         return fake_ffmpeg(os.path.join(self.fixtures.name, "stalling"),
-                           'for last; do :; done\necho $$ > "%s"\n: > "${last#file:}"\nexec /bin/sleep 60\n'
-                           % pid_file)
+                           # The pid is renamed into place, so a reader never sees half of it.
+                           'for last; do :; done\necho $$ > "%s.part"\n/bin/mv "%s.part" "%s"\n: > "${last#file:}"\n'
+                           'exec /bin/sleep 60\n' % (pid_file, pid_file, pid_file))
 
-    def start_render(self, env, *more):
-        process = subprocess.Popen([TOOL, "render", self.song, "-o", self.path("out.mp4"), "--size", "640x480",
-                                    *more], stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    def start_render(self, env, pid_file):
+        """The tool rendering into the stalling encoder, once that encoder has started (its pid written)."""
+        if os.path.exists(pid_file):
+            os.unlink(pid_file)  # the last run's encoder is not this one
+        process = subprocess.Popen([TOOL, "render", self.song, "-o", self.path("out.mp4"), "--size", "640x480"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         deadline = time.monotonic() + 20
-        while not os.listdir(self.dir.name) and time.monotonic() < deadline:  # the temporary appears
+        # On a loaded machine the tool's temporary can appear well before the encoder it starts has run.
+        while not (os.listdir(self.dir.name) and os.path.exists(pid_file)) and time.monotonic() < deadline:
             time.sleep(0.02)
         time.sleep(0.2)
         return process
@@ -483,7 +488,7 @@ class Signals(OutputTest):
         signals.append((signal.SIGRTMIN + 3, "SIGRTMIN+3"))
         for sig, name in signals:
             with self.subTest(signal=name):
-                process = self.start_render(env)
+                process = self.start_render(env, pid_file)
                 process.send_signal(sig)
                 _, stderr = process.communicate(timeout=20)
                 self.assertEqual(process.returncode, 1, stderr)
@@ -574,7 +579,7 @@ class Signals(OutputTest):
 
     def test_ffmpeg_dies_with_a_killed_tool(self):
         pid_file = os.path.join(self.fixtures.name, "ffmpeg-killed.pid")
-        process = self.start_render(dict(os.environ, PATH=self.stalling(pid_file)))
+        process = self.start_render(dict(os.environ, PATH=self.stalling(pid_file)), pid_file)
         process.kill()
         process.communicate(timeout=20)
         with open(pid_file) as f:
