@@ -54,6 +54,15 @@ std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64
   return heard;
 }
 
+std::int64_t SampleAtHeard(std::int64_t anchorSample, std::int64_t anchorHeard, std::int64_t heard,
+                           std::int64_t fileRate, std::int64_t streamRate) {
+  const std::int64_t since = heard - anchorHeard;
+  if (fileRate == streamRate) return anchorSample + since;
+  // Whole seconds apart so hours of samples at the highest rates stay in 64 bits.
+  const std::int64_t seconds = FloorDiv(since, streamRate);
+  return anchorSample + seconds * fileRate + (since - seconds * streamRate) * fileRate / streamRate;
+}
+
 std::int64_t ShownFirstSample(std::int64_t heardNow, std::int64_t leadUs, double offsetMs, bool moving,
                               std::int64_t rate) {
   const std::int64_t offsetUs = std::llround(offsetMs * 1000.0);

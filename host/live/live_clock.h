@@ -51,6 +51,15 @@ inline constexpr std::int64_t kSnapMs = 40;         // readings further off than
 std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64_t nowNs, bool moving,
                          std::int64_t rate);
 
+// Sound from several places plays through one stream, one after another
+// (a file, the next file after it, a seek): a file's sample `anchorSample`
+// is heard when the stream's count is `anchorHeard`. The file's sample heard
+// at the stream's count `heard`, the count at `streamRate` and the file at
+// `fileRate` (another only for sound the output held when the stream's rate
+// changed), rounded toward minus infinity.
+std::int64_t SampleAtHeard(std::int64_t anchorSample, std::int64_t anchorHeard, std::int64_t heard,
+                           std::int64_t fileRate, std::int64_t streamRate);
+
 // The first sample of a frame that appears `leadUs` from now, when the sample
 // heard now is `heardNow`, less the user's `offsetMs`: a positive offset
 // holds the picture back, for an output that plays later than it reports

@@ -36,6 +36,18 @@ std::int64_t ReportAgeUs(const pa_timing_info& timing) {
   return std::max<std::int64_t>(0, since - std::int64_t(timing.transport_usec));
 }
 
+// The server holds our buffer in bytes: at another rate it is asked for again,
+// or a file at a higher rate would have less than it needs and run dry.
+pa_buffer_attr BufferFor(const pa_sample_spec& format) {
+  pa_buffer_attr buffer{};
+  buffer.maxlength = std::uint32_t(-1);
+  buffer.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &format));
+  buffer.prebuf = std::uint32_t(-1);
+  buffer.minreq = std::uint32_t(-1);
+  buffer.fragsize = std::uint32_t(-1);
+  return buffer;
+}
+
 PulseStreamWords PlaybackWords(std::int64_t rate) {
   return {"the sound server refused a stream at " + std::to_string(rate) + " Hz",
           "the sound server refused to play", "the sound server stopped the playback", true};
@@ -47,12 +59,7 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
                              std::optional<int> volumePercent, bool corked, const std::string& title)
     : stream_(connection, title, rate, PlaybackWords(rate),
               [&](pa_stream* stream, const pa_sample_spec& format) {
-                pa_buffer_attr buffer{};
-                buffer.maxlength = std::uint32_t(-1);
-                buffer.tlength = std::uint32_t(pa_usec_to_bytes(kTargetLatencyUs, &format));
-                buffer.prebuf = std::uint32_t(-1);
-                buffer.minreq = std::uint32_t(-1);
-                buffer.fragsize = std::uint32_t(-1);
+                const pa_buffer_attr buffer = BufferFor(format);
                 // VARIABLE_RATE: the next file's rate is the same stream's.
                 const auto flags = pa_stream_flags_t(PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
                                                      PA_STREAM_ADJUST_LATENCY | PA_STREAM_VARIABLE_RATE |
@@ -93,9 +100,12 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   PulseLock lock(stream_.Connection());
   stream_.CheckState();
   const pa_timing_info* before = pa_stream_get_timing_info(stream);
-  // A stream that was playing goes on playing the new sound; until the server
-  // tells where that went, the wall clock says how far it got.
-  movingSinceNs_ = !corked_ && !drained_ && before && before->playing ? std::optional(NowNs()) : std::nullopt;
+  // A stream that was playing goes on playing: first what its output holds
+  // (the flush leaves that), then the new sound. Until the server tells that
+  // the new sound plays, the wall clock says how far it got.
+  const bool playing = !corked_ && !drained_ && (movingSinceNs_ || (before && before->playing));
+  movingSinceNs_ = playing ? std::optional(NowNs()) : std::nullopt;
+  startDelayUs_ = playing && before ? std::int64_t(before->sink_usec + before->transport_usec) : 0;
   ForgetDrain();
   // Asked for and not waited on: some servers answer a stream's requests
   // only once a period of their output (PipeWire's), and the frames go on
@@ -106,19 +116,28 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   drained_ = false;
   if (rate != rate_) {
     Forget(pa_stream_update_sample_rate(stream, std::uint32_t(rate), nullptr, nullptr));
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(rate), kPulseChannels};
+    const pa_buffer_attr buffer = BufferFor(format);
+    Forget(pa_stream_set_buffer_attr(stream, &buffer, nullptr, nullptr));
     rate_ = rate;
   }
   Forget(pa_stream_set_name(stream, title.c_str(), nullptr, nullptr));
   written_ = 0;
   heard_ = 0;
   // After the flush the stream's write index is back at its read index: the
-  // new sound goes there, and the server's next report says where that is.
+  // new sound goes there, and the server's first report after it is written
+  // says where that is (Write asks).
   based_ = false;
   if (locating_) {
     pa_operation_cancel(locating_);
     pa_operation_unref(locating_);
+    locating_ = nullptr;
   }
-  locating_ = pa_stream_update_timing_info(stream, Located, this);
+}
+
+void PulsePlayback::SetTitle(const std::string& title) {
+  PulseLock lock(stream_.Connection());
+  Forget(pa_stream_set_name(stream_.Get(), title.c_str(), nullptr, nullptr));
 }
 
 void PulsePlayback::Located(pa_stream* stream, int success, void* self) {
@@ -147,6 +166,7 @@ void PulsePlayback::Write(std::span<const float> interleaved) {
     throw RunError("the sound server refused the sound: " + connection.LastError());
   }
   written_ += std::int64_t(frames);
+  if (!based_ && !locating_) locating_ = pa_stream_update_timing_info(stream_.Get(), Located, this);
 }
 
 std::optional<std::int64_t> PulsePlayback::LatencyUs() {
@@ -157,25 +177,41 @@ std::optional<std::int64_t> PulsePlayback::LatencyUs() {
   return negative ? -std::int64_t(latency) : std::int64_t(latency);
 }
 
+std::optional<std::int64_t> PulsePlayback::QueuedUs() {
+  PulseLock lock(stream_.Connection());
+  pa_usec_t latency = 0;
+  int negative = 0;
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
+  if (!timing || pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;
+  const std::int64_t output = std::int64_t(timing->sink_usec + timing->transport_usec);
+  return (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing) - output;
+}
+
 std::int64_t PulsePlayback::Heard() {
   PulseLock lock(stream_.Connection());
-  // Not started yet, or run dry: the sound stands where it stopped, whatever
-  // carrying the last report on by the wall clock makes of it.
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
-  if (!based_) {
-    heard_ = movingSinceNs_ ? std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000, rate_)) : 0;
+  const bool playing = based_ && timing && timing->playing;
+  if (based_) AskForTiming();
+  // After a flush PulseAudio's server says the stream plays only once it has
+  // prebuffered again, and PipeWire's once a period of its output has played
+  // the new sound: the sound of a stream that was playing goes on meanwhile.
+  if (movingSinceNs_ && !playing) {
+    const std::int64_t elapsedUs = (NowNs() - *movingSinceNs_) / 1000;
+    heard_ = std::min(written_, SamplesIn(elapsedUs - startDelayUs_, rate_));
     return heard_;
   }
-  AskForTiming();
-  if (!timing || !timing->playing) return heard_;
+  // Not started yet, or run dry: the sound stands where it stopped, whatever
+  // carrying the last report on by the wall clock makes of it.
+  if (!playing) return heard_;
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
   const std::int64_t latencyNowUs =
       (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing);
   const std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
-  // Ahead of what was written is nothing to hear; behind the start, nothing yet.
-  heard_ = heard < 0 ? 0 : heard > written_ ? written_ : heard;
+  movingSinceNs_.reset();
+  // Ahead of what was written is nothing to hear.
+  heard_ = std::min(heard, written_);
   return heard_;
 }
 
@@ -193,7 +229,8 @@ void PulsePlayback::AskForTiming() {
 
 bool PulsePlayback::Moving() {
   PulseLock lock(stream_.Connection());
-  if (!based_) return !corked_ && movingSinceNs_.has_value();
+  if (movingSinceNs_) return !corked_;
+  if (!based_) return false;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   return !corked_ && !drained_ && timing && timing->playing;
 }
@@ -201,6 +238,7 @@ bool PulsePlayback::Moving() {
 void PulsePlayback::Cork(bool paused) {
   PulseLock lock(stream_.Connection());
   corked_ = paused;
+  if (paused) movingSinceNs_.reset();  // the sound stands where the wall clock put it
   pa_operation* operation = pa_stream_cork(stream_.Get(), paused ? 1 : 0, nullptr, nullptr);
   if (operation) pa_operation_unref(operation);
 }

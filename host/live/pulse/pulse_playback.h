@@ -12,6 +12,8 @@
 // interpolation is not used: after a jump in the reports (PipeWire's, when
 // another stream changes its graph's period) it eases toward them over
 // seconds, which put the picture some 70 ms behind the sound.
+// What the output already held at a start still plays out before the new
+// sound: until then the count heard is below 0.
 #pragma once
 
 #include <cstdint>
@@ -33,11 +35,13 @@ class PulsePlayback {
   PulsePlayback& operator=(const PulsePlayback&) = delete;
 
   // Starts again at once on the same stream, at `rate`: the sound written and
-  // not yet heard is dropped (unless drained: then the old sound plays out),
-  // and Written() and Heard() count from 0 again.
+  // not yet taken by the output is dropped (what the output holds plays
+  // out), and Written() and Heard() count from 0 again.
   // Paused stays paused; nothing waits for the server. Throws RunError when
   // the server or the stream went away.
   void Restart(std::int64_t rate, const std::string& title);
+  void SetTitle(const std::string& title);
+  std::int64_t Rate() const { return rate_; }
 
   // Stereo frames the server takes now without growing its buffer past the
   // latency asked for.
@@ -45,13 +49,19 @@ class PulsePlayback {
   void Write(std::span<const float> interleaved);  // whole stereo frames
   std::int64_t Written() const { return written_; }
 
-  // The sample heard now since the last start, from the server's latency; 0
-  // until the server has reported it, and still while the stream is not playing.
+  // The sample heard now since the last start, from the server's latency;
+  // below 0 while what the output held at the start plays out. After a
+  // start of a playing stream, until the server tells that the new sound
+  // plays, the wall clock moves it on from where the output's latency puts
+  // the new sound; otherwise it stands still while the stream is not playing.
   std::int64_t Heard();
   // Whether sound is coming out: started, not paused, not run dry.
   bool Moving();
   // Microseconds from a sample written now to the ear, as last reported.
   std::optional<std::int64_t> LatencyUs();
+  // Microseconds of what was written still waiting at the server for the
+  // output to take it (the latency less the output's own); none before a report.
+  std::optional<std::int64_t> QueuedUs();
 
   void Cork(bool paused);
   void SetVolume(int percent);
@@ -79,7 +89,10 @@ class PulsePlayback {
   std::int64_t base_ = 0;  // the stream's own index, in frames, of the last start
   bool based_ = true;      // base_ known: the server has told where the last start went
   pa_operation* locating_ = nullptr;
-  std::optional<std::int64_t> movingSinceNs_;  // a restart of a playing stream, until based_
+  // A restart of a playing stream, until the server tells the new sound
+  // plays: when, and how long the output's latency then was.
+  std::optional<std::int64_t> movingSinceNs_;
+  std::int64_t startDelayUs_ = 0;
   std::int64_t written_ = 0;
   std::int64_t heard_ = 0;
   bool corked_;

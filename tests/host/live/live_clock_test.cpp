@@ -51,6 +51,27 @@ TEST(LiveClock, ShownSampleAddsTheLeadWhileMovingAndTakesTheOffset) {
   EXPECT_EQ(ShownFirstSample(10000, -5, 0, true, kRate), 10000);  // a slot already gone is now
 }
 
+TEST(LiveClock, EachFileInTheStreamIsHeardFromItsOwnPlace) {
+  struct Case {
+    const char* what;
+    std::int64_t anchorSample, anchorHeard, heard, fileRate, streamRate, sample;
+  };
+  const Case cases[] = {
+      {"a file from its start, the stream's first", 0, 0, 4800, kRate, kRate, 4800},
+      {"a seek: the file from 1 s on", 48000, 0, 4800, kRate, kRate, 52800},
+      {"the next file, after 10 s of the last one", 0, 480000, 480100, kRate, kRate, 100},
+      {"the next file before its first sample is heard", 0, 480000, 479900, kRate, kRate, -100},
+      {"the old sound still playing out after a restart", 90000, -2400, -1200, kRate, kRate, 91200},
+      {"the old sound at 44.1 kHz after a restart at 48 kHz", 90000, -4800, 0, 44100, kRate, 94410},
+      {"at 22.05 kHz, 10 ms before its anchor", 1000, 0, -480, 22050, kRate, 779},
+      {"at 8 kHz after a restart at 768 kHz, an hour on", 0, 0, 3600LL * 768000 + 96, 8000, 768000,
+       3600LL * 8000 + 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SampleAtHeard(c.anchorSample, c.anchorHeard, c.heard, c.fileRate, c.streamRate), c.sample) << c.what;
+  }
+}
+
 TEST(LiveClock, CaptureFramesWaitForTheLookAhead) {
   // What listen holds bounds the newest frame it can show: no later than the
   // look-ahead before the end of what arrived.

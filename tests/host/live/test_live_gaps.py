@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: GPL-2.0-or-later
-"""No stall: the picture moves on from its first frame, across seeks and
-across files of other rates changed with n and p, with no pause between two
+"""No stall: the picture moves on from its first frame, across seeks, across
+files of other rates changed with n and p, and from a file that ends on its
+own to the next (of the same rate and of another), with no pause between two
 frames longer than two frames of the display, under the tests' pulseaudio
 (whose null output, with nothing playing to it, renders two seconds ahead,
 so a new stream starts that late) and under PipeWire's server."""
@@ -12,11 +13,15 @@ from live_harness import LiveCase, PipeWireServers, music, wait_for, write_wav
 
 PERIOD_NS = 1_000_000_000 // 60  # Xvfb's refresh
 JITTER_NS = 8_000_000  # the scheduler's, on a shared machine
+SHORT_SECONDS = 1.2
 
 
 class Gaps(LiveCase):
     # Two frames.
     longest_gap_ns = 2 * PERIOD_NS + JITTER_NS
+
+    def longest(self, frames, since=0):
+        return max((b[5] - a[5]) / 1e6 for a, b in zip(frames[since:], frames[since + 1:]))
 
     def gaps(self, frames, since=0):
         """(gap, frame after it) for every pause longer than allowed among frames[since:]. A frame the
@@ -35,6 +40,7 @@ class Gaps(LiveCase):
             files.append(path)
         window = self.play(*files, "--size", "64x48")
         window.wait_frames(30)
+        print("\nlongest gap at start: %.1f ms" % self.longest(window.frames()))
         self.assertEqual(self.gaps(window.frames()), [], "at start")
         # Each step: the key, then the file and the place (seconds on, or None for its start) the
         # frames must show once it has acted.
@@ -53,18 +59,46 @@ class Gaps(LiveCase):
                             if f[1] == file and abs(f[2] / rates[file] - target) < 1.0]
                 wait_for(moved, 10, "frames of file %d near %.1f s after %s" % (file, target, key))
                 time.sleep(0.5)  # frames after the change, to measure
+                print("longest gap after %s: %.1f ms" % (key, self.longest(window.frames(), len(before) - 1)))
                 self.assertEqual(self.gaps(window.frames(), len(before) - 1), [],
                                  "gaps (ms, the frame after) after %s" % key)
         window.key("q")
         self.assertEqual(window.wait(), 0, window.stderr())
 
+    def test_no_stall_when_a_file_ends_and_the_next_follows(self):
+        # Each file ends on its own: the next at the same rate, one at another, and back; the list
+        # ends with the last, heard to its end.
+        rates = (44100, 44100, 48000, 22050, 22050)
+        files = []
+        for i, rate in enumerate(rates):
+            path = os.path.join(self.work, "short-%d-%d.wav" % (i, rate))
+            write_wav(path, rate, SHORT_SECONDS, music(rate))
+            files.append(path)
+        window = self.play(*files, "--size", "64x48")
+        self.assertEqual(window.wait(30), 0, window.stderr())
+        frames = window.frames()
+        self.assertEqual(sorted({f[1] for f in frames}), list(range(len(files))), "every file shown")
+        self.assertEqual([f[1] for f in frames], sorted(f[1] for f in frames), "in the order of the list")
+        for file in range(1, len(files)):
+            at = next(i for i, f in enumerate(frames) if f[1] == file)
+            print("longest gap into file %d (%d Hz after %d Hz): %.1f ms" % (
+                file, rates[file], rates[file - 1], self.longest(frames[max(0, at - 10):at + 10])))
+        self.assertEqual(self.gaps(frames), [], "gaps (ms, the frame after)")
+        # The picture follows the sound from each file's start to its end: at the same rate the next
+        # file's sound comes right after the last one's; at another the stream starts again, which
+        # may drop the little of the old sound the output has not taken yet.
+        for before, after in zip(range(len(files)), range(1, len(files))):
+            with self.subTest(file=after):
+                last = [f for f in frames if f[1] == before][-1]
+                first = [f for f in frames if f[1] == after][0]
+                slack = 3 * PERIOD_NS / 1e9 + (0.06 if rates[before] != rates[after] else 0)
+                self.assertGreater(last[2] / rates[before], SHORT_SECONDS - slack, "the last frame of file %d" % before)
+                self.assertLess(first[2] / rates[after], slack, "the first frame of file %d" % after)
+        self.assertGreater(frames[-1][2] / rates[-1], SHORT_SECONDS - 3 * PERIOD_NS / 1e9, "the end of the list")
+
 
 class GapsUnderPipeWire(Gaps):
     sound_server = PipeWireServers
-    # PipeWire tells where a stream is once a period of its graph (about 40 ms
-    # for a stream asking for our latency), so after a restart the server's
-    # word on the new sound may come a period late and the frames wait for it.
-    longest_gap_ns = 4 * PERIOD_NS + JITTER_NS
 
 
 if __name__ == "__main__":
