@@ -15,6 +15,9 @@ namespace {
 // whatever the server makes of it.
 constexpr pa_usec_t kTargetLatencyUs = 150'000;
 
+// A reading further back than this from where the sound was going is eased into.
+constexpr std::int64_t kEaseBackUs = 30'000;
+
 pa_cvolume Volume(int percent) {
   pa_cvolume volume;
   pa_cvolume_set(&volume, kPulseChannels, pa_volume_t(std::int64_t(PA_VOLUME_NORM) * percent / 100));
@@ -74,7 +77,7 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
 PulsePlayback::~PulsePlayback() {
   PulseLock lock(stream_.Connection());
   ForgetDrain();
-  for (pa_operation* operation : {asking_, locating_}) {
+  for (pa_operation* operation : {asking_, locating_, rating_}) {
     if (!operation) continue;
     pa_operation_cancel(operation);
     pa_operation_unref(operation);
@@ -115,7 +118,8 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   if (!drained_) Forget(pa_stream_flush(stream, nullptr, nullptr));
   drained_ = false;
   if (rate != rate_) {
-    Forget(pa_stream_update_sample_rate(stream, std::uint32_t(rate), nullptr, nullptr));
+    Forget(rating_);
+    rating_ = pa_stream_update_sample_rate(stream, std::uint32_t(rate), nullptr, nullptr);
     const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, std::uint32_t(rate), kPulseChannels};
     const pa_buffer_attr buffer = BufferFor(format);
     Forget(pa_stream_set_buffer_attr(stream, &buffer, nullptr, nullptr));
@@ -124,6 +128,8 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   Forget(pa_stream_set_name(stream, title.c_str(), nullptr, nullptr));
   written_ = 0;
   heard_ = 0;
+  easing_ = 0;
+  playingSinceNs_.reset();
   // After the flush the stream's write index is back at its read index: the
   // new sound goes there, and the server's first report after it is written
   // says where that is (Write asks).
@@ -190,29 +196,58 @@ std::optional<std::int64_t> PulsePlayback::QueuedUs() {
 std::int64_t PulsePlayback::Heard() {
   PulseLock lock(stream_.Connection());
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
-  const bool playing = based_ && timing && timing->playing;
+  const bool playing = based_ && RateSettled() && timing && timing->playing;
   if (based_) AskForTiming();
   // After a flush PulseAudio's server says the stream plays only once it has
   // prebuffered again, and PipeWire's once a period of its output has played
   // the new sound: the sound of a stream that was playing goes on meanwhile.
+  const std::int64_t now = NowNs();
+  const auto guessed = [&] {
+    return std::min(written_, SamplesIn((now - *movingSinceNs_) / 1000 - startDelayUs_, rate_));
+  };
   if (movingSinceNs_ && !playing) {
-    const std::int64_t elapsedUs = (NowNs() - *movingSinceNs_) / 1000;
-    heard_ = std::min(written_, SamplesIn(elapsedUs - startDelayUs_, rate_));
+    heard_ = guessed();
     return heard_;
   }
   // Not started yet, or run dry: the sound stands where it stopped, whatever
   // carrying the last report on by the wall clock makes of it.
-  if (!playing) return heard_;
+  if (!playing) {
+    playingSinceNs_.reset();
+    easing_ = 0;
+    return heard_;
+  }
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
   const std::int64_t latencyNowUs =
       (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing);
-  const std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
+  std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
+  // Where the sound was going by the last reading (or by the wall clock
+  // since a restart). The server's word may put it well back (PipeWire's
+  // latency moves by a period of its graph when the period changes, as after
+  // a change of rate, by some 60 ms): the difference is let go at half the
+  // pace of the sound, so the picture slows down for a while instead of
+  // standing. Ahead of it is taken as it is.
+  const std::optional<std::int64_t> expected =
+      movingSinceNs_ ? std::optional(guessed())
+      : playingSinceNs_ ? std::optional(heard_ + SamplesIn((now - *playingSinceNs_) / 1000, rate_))
+                        : std::nullopt;
   movingSinceNs_.reset();
+  if (easing_ > 0) {
+    const std::int64_t left = easing_ - SamplesIn((now - easingSinceNs_) / 1000, rate_) / 2;
+    easing_ = std::max<std::int64_t>(0, left);
+  }
+  easingSinceNs_ = now;
+  if (expected && heard + easing_ < *expected - SamplesIn(kEaseBackUs, rate_)) easing_ = *expected - heard;
+  heard += easing_;
+  playingSinceNs_ = now;
   // Ahead of what was written is nothing to hear.
   heard_ = std::min(heard, written_);
   return heard_;
+}
+
+bool PulsePlayback::RateSettled() const {
+  return !rating_ || pa_operation_get_state(rating_) != PA_OPERATION_RUNNING;
 }
 
 void PulsePlayback::AskForTiming() {
@@ -230,7 +265,7 @@ void PulsePlayback::AskForTiming() {
 bool PulsePlayback::Moving() {
   PulseLock lock(stream_.Connection());
   if (movingSinceNs_) return !corked_;
-  if (!based_) return false;
+  if (!based_ || !RateSettled()) return false;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   return !corked_ && !drained_ && timing && timing->playing;
 }

@@ -81,6 +81,9 @@ class PulsePlayback {
  private:
   void ForgetDrain();   // with the lock held
   void AskForTiming();  // with the lock held
+  // With the lock held: no change of rate on its way. Until libpulse has the
+  // new rate it reads the server's reports, in bytes, at the old one.
+  bool RateSettled() const;
   static void DrainDone(pa_stream*, int success, void* self);
   static void Located(pa_stream*, int success, void* self);
 
@@ -89,10 +92,16 @@ class PulsePlayback {
   std::int64_t base_ = 0;  // the stream's own index, in frames, of the last start
   bool based_ = true;      // base_ known: the server has told where the last start went
   pa_operation* locating_ = nullptr;
+  pa_operation* rating_ = nullptr;  // the last change of rate
   // A restart of a playing stream, until the server tells the new sound
   // plays: when, and how long the output's latency then was.
   std::optional<std::int64_t> movingSinceNs_;
   std::int64_t startDelayUs_ = 0;
+  // How much further on than the server's word the sound is still taken to
+  // be, being let go of (Heard), and when it was last looked at.
+  std::int64_t easing_ = 0;
+  std::int64_t easingSinceNs_ = 0;
+  std::optional<std::int64_t> playingSinceNs_;  // the last reading while playing
   std::int64_t written_ = 0;
   std::int64_t heard_ = 0;
   bool corked_;
