@@ -26,6 +26,9 @@ export class Controls {
     this.page = page;  // { sound, loop, engine, useDemo, useFile }
     this.element = (id) => document.getElementById(id);
     this.seeking = false;
+    // How many times the visitor has chosen what sounds, or played or paused
+    // it: what the page does of its own accord (a late autoplay) yields to any.
+    this.choices = 0;
     this.bind();
     setInterval(() => this.showTime(), 250);
   }
@@ -49,25 +52,31 @@ export class Controls {
     this.showState();
   }
 
+  // act(), for what the visitor chose.
+  choose(action) {
+    this.choices += 1;
+    return this.act(action);
+  }
+
   bind() {
     const { sound } = this.page;
     const on = (id, event, handler) => this.element(id).addEventListener(event, handler);
-    on('play', 'click', () => this.act(() => this.togglePlay()));
-    on('demo', 'click', () => this.act(() => this.page.useDemo(true)));
+    on('play', 'click', () => this.choose(() => this.togglePlay()));
+    on('demo', 'click', () => this.choose(() => this.page.useDemo(true)));
     on('open', 'click', () => this.element('file').click());
     on('file', 'change', (event) => {
       const files = [...event.target.files];
       event.target.value = '';
-      if (files.length) this.act(() => this.page.useFiles(files));
+      if (files.length) this.choose(() => this.page.useFiles(files));
     });
-    on('previous', 'click', () => this.act(() => this.page.step(-1)));
-    on('next', 'click', () => this.act(() => this.page.step(+1)));
+    on('previous', 'click', () => this.choose(() => this.page.step(-1)));
+    on('next', 'click', () => this.choose(() => this.page.step(+1)));
     on('volume', 'input', (event) => this.setVolume(Number(event.target.value)));
-    on('mic', 'click', () => this.act(async () => {
+    on('mic', 'click', () => this.choose(async () => {
       await sound.useMicrophone();
       this.say('Showing the microphone.');
     }));
-    on('tab', 'click', () => this.act(async () => {
+    on('tab', 'click', () => this.choose(async () => {
       await sound.useTab();
       this.say('Showing the shared tab audio.');
     }));
@@ -101,7 +110,7 @@ export class Controls {
       event.preventDefault();
       document.body.classList.remove('dropping');
       const files = [...event.dataTransfer.files];
-      if (files.length) this.act(() => this.page.useFiles(files));
+      if (files.length) this.choose(() => this.page.useFiles(files));
     });
     // The end of a file of the list: the next one. An end that comes after a
     // new file took its place (the event was on its way) is not the new one's.
@@ -121,7 +130,7 @@ export class Controls {
     if (target instanceof HTMLSelectElement && event.key !== 'f' && event.key !== 'h') return;
     switch (event.key) {
       case ' ':
-        this.act(() => this.togglePlay());
+        this.choose(() => this.togglePlay());
         break;
       case 'ArrowLeft':
         this.page.sound.seekTo(this.page.sound.position - kSeekSeconds);
@@ -131,11 +140,11 @@ export class Controls {
         break;
       case 'n':
       case 'N':
-        this.act(() => this.page.step(+1));
+        this.choose(() => this.page.step(+1));
         break;
       case 'p':
       case 'P':
-        this.act(() => this.page.step(-1));
+        this.choose(() => this.page.step(-1));
         break;
       case 'ArrowUp':
         this.setVolume(this.page.sound.volume.gain.value + kVolumeStep);

@@ -2,7 +2,8 @@
 // The page: the engine, the sound, the frame loop and the controls, put
 // together. It starts on the built-in demo track, synthesized by the engine
 // itself, and plays it at once where the browser lets a page make sound
-// before a click; elsewhere it shows a still of the demo until play.
+// before a click; elsewhere it shows a still of the demo until play, or
+// until the audio context starts late of its own accord.
 import { loadEngine } from './engine.js';
 import { FrameLoop, parseSize } from './frames.js';
 import { Controls } from './controls.js';
@@ -135,14 +136,33 @@ async function main() {
 
   await page.useDemo(false);
   loop.start();
-  if (autoplay && (await sound.resume())) {
+  // Autoplay yields to whatever the visitor chose since the page began.
+  const choices = page.controls.choices;
+  const unchosen = () => page.controls.choices === choices;
+  const playDemo = async () => {
     await page.controls.act(() => page.controls.play());
     if (note) page.controls.say(note, 'error');
+  };
+  if (autoplay && (await sound.resume())) {
+    if (unchosen()) await playDemo();
   } else {
     showStill(page, demoWav, kStillSeconds);
     const hint = 'Press play (or space) to hear the demo, or open a file, the microphone or a tab.';
     if (note) page.controls.say(`${note} ${hint}`, 'error');
     else page.controls.say(hint);
+    // A browser's first audio context may take seconds to start (Firefox's,
+    // through PulseAudio, up to about 3 s), longer than the still waits: the
+    // resume() asked for goes on, and once the context runs the demo starts
+    // as autoplay would have, unless the visitor has chosen something since.
+    if (autoplay) {
+      const onState = () => {
+        if (!sound.running) return;
+        context.removeEventListener('statechange', onState);
+        if (unchosen()) playDemo();
+      };
+      context.addEventListener('statechange', onState);
+      onState();
+    }
   }
   page.controls.showState();
   document.body.dataset.ready = 'yes';

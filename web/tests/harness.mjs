@@ -125,8 +125,10 @@ export async function launchBrowser({ pulse, extraArgs = [], extraPrefs = {}, na
 }
 
 // Opens the page and waits for it to be ready; keeps what its console says.
-export async function openPage(browser, url, { width = 1280, height = 800 } = {}) {
+// `beforeLoad(page)` runs before the page is opened (to add an init script).
+export async function openPage(browser, url, { width = 1280, height = 800, beforeLoad = null } = {}) {
   const page = await browser.newPage();
+  if (beforeLoad) await beforeLoad(page);
   const problems = [];
   const requests = [];
   const allLogs = [];

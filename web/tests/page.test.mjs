@@ -416,3 +416,80 @@ test(`${browserName}: where sound waits for a click, a still of the demo, kept t
       await page.close();
     }
   });
+
+// A browser's first audio context may take seconds to start (Firefox's,
+// through PulseAudio, up to about 3 s), longer than the page waits before
+// its still. Made deterministic here: every AudioContext is built suspended,
+// and each resume() starts it `ms` after it is asked.
+function startLate(page, ms) {
+  return page.evaluateOnNewDocument((ms) => {
+    const Original = window.AudioContext;
+    const { resume, suspend } = Original.prototype;
+    window.AudioContext = class extends Original {
+      constructor(...args) {
+        super(...args);
+        suspend.call(this).catch(() => {});
+      }
+    };
+    Original.prototype.resume = function () {
+      return new Promise((resolve) => setTimeout(resolve, ms)).then(() => resume.call(this));
+    };
+  }, ms);
+}
+
+test(`${browserName}: an audio context that starts late: the still at once, then the demo plays with no key pressed`,
+  async () => {
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html`,
+      { beforeLoad: (page) => startLate(page, 2500) });
+    try {
+      const waiting = await state(page);
+      assert.equal(waiting.running, false, 'the context was not held back');
+      assert.equal(waiting.paused, true);
+      assert.match(waiting.message, /^Press play/);
+      assert.ok(await canvasLit(page), 'no still of the demo');
+      const shown = await waitForFrames(page, 'the demo to play once the context starts');
+      assert.equal(shown.name, 'the demo track');
+      assert.equal(shown.message, 'Playing the demo track.');
+      assert.equal(shown.messageKind, 'status');
+      assert.equal(await page.$eval('#play', (button) => button.textContent), 'Pause');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+
+// What the visitor did while the context was starting stands: the late
+// start plays nothing over it. Each is tried while play still cannot start
+// the context, so it is told that the browser holds the sound back.
+test(`${browserName}: an audio context that starts late plays nothing over what the visitor did before`, async () => {
+  const cases = [
+    ['space pressed', (page) => page.keyboard.press(' '), 'the demo track'],
+    ['the play button pressed', (page) => page.click('#play'), 'the demo track'],
+    ['a file chosen', async (page) => (await page.$('#file')).uploadFile(path.join(fixtures, 'tone.wav')), 'tone.wav'],
+  ];
+  for (const [what, act, name] of cases) {
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html`,
+      { beforeLoad: (page) => startLate(page, 4000) });
+    try {
+      assert.equal((await state(page)).running, false, `${what}: the context was not held back`);
+      await page.focus('#play');
+      await act(page);
+      const told = await waitForState(page, (s) => s.messageKind === 'error', `${what}: the line saying why`);
+      assert.match(told.message, /holds the sound back/, what);
+      await waitForState(page, (s) => s.running, `${what}: the context to start late`);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      const after = await state(page);
+      assert.equal(after.paused, true, `${what}: the late start played ${after.name}`);
+      assert.equal(after.name, name, what);
+      assert.equal(after.message, told.message, what);
+      assert.equal(await page.$eval('#play', (button) => button.textContent), 'Play', what);
+      // The visitor's next press plays, as ever.
+      await page.keyboard.press(' ');
+      const playing = await waitForFrames(page, `${what}: space to play once the context runs`);
+      assert.equal(playing.name, name, what);
+      assert.deepEqual(problems, [], what);
+    } finally {
+      await page.close();
+    }
+  }
+});
