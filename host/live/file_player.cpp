@@ -306,7 +306,7 @@ bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp
   // The first frame comes with the first sound, not before it on a still picture.
   started_ = started_ || moving;
   if (!started_ && !paused_) return false;
-  const std::int64_t heard = SmoothHeard(smoother_, stream_->Heard(), NowNs(), moving, rate);
+  const std::int64_t heard = SmoothHeardPlaying(smoother_, stream_->Heard(), NowNs(), moving, rate);
   const std::int64_t shown = ShownFirstSample(heard, leadUs, offsetMs_, moving, rate);
   Track& track = HeardAt(shown);
   const std::int64_t first = NotBefore(track.clock, std::max(SampleOf(track, shown), track.firstSample));

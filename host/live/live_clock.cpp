@@ -54,6 +54,19 @@ std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64
   return heard;
 }
 
+std::int64_t SmoothHeardPlaying(HeardSmoother& smoother, std::int64_t heard, std::int64_t nowNs, bool moving,
+                                std::int64_t rate) {
+  if (smoother.estimate && moving) {
+    const std::int64_t step = SamplesIn((nowNs - smoother.atNs) / 1000, rate);
+    if ((heard - (*smoother.estimate + step)) * 1000 < -kSnapMs * rate) {
+      smoother.estimate = std::max(heard, *smoother.estimate + step / 2);
+      smoother.atNs = nowNs;
+      return *smoother.estimate;
+    }
+  }
+  return SmoothHeard(smoother, heard, nowNs, moving, rate);
+}
+
 std::int64_t SampleAtHeard(std::int64_t anchorSample, std::int64_t anchorHeard, std::int64_t heard,
                            std::int64_t fileRate, std::int64_t streamRate) {
   const std::int64_t since = heard - anchorHeard;

@@ -60,6 +60,15 @@ std::int64_t SmoothHeard(HeardSmoother& smoother, std::int64_t heard, std::int64
 std::int64_t SampleAtHeard(std::int64_t anchorSample, std::int64_t anchorHeard, std::int64_t heard,
                            std::int64_t fileRate, std::int64_t streamRate);
 
+// The same for a playback whose sound goes on while the server's word on it
+// falls far behind (PipeWire's, for some 100 ms after a stream's rate
+// changed, has it move at half pace): a reading further behind than kSnapMs
+// while moving moves the estimate on at half the pace of the sound until
+// they meet, never below the reading, so the picture slows down instead of
+// standing still. Ahead, near, or while still, as SmoothHeard.
+std::int64_t SmoothHeardPlaying(HeardSmoother& smoother, std::int64_t heard, std::int64_t nowNs, bool moving,
+                                std::int64_t rate);
+
 // The first sample of a frame that appears `leadUs` from now, when the sample
 // heard now is `heardNow`, less the user's `offsetMs`: a positive offset
 // holds the picture back, for an output that plays later than it reports

@@ -15,8 +15,6 @@ namespace {
 // whatever the server makes of it.
 constexpr pa_usec_t kTargetLatencyUs = 150'000;
 
-// A reading further back than this from where the sound was going is eased into.
-constexpr std::int64_t kEaseBackUs = 30'000;
 
 pa_cvolume Volume(int percent) {
   pa_cvolume volume;
@@ -128,8 +126,6 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   Forget(pa_stream_set_name(stream, title.c_str(), nullptr, nullptr));
   written_ = 0;
   heard_ = 0;
-  easing_ = 0;
-  playingSinceNs_.reset();
   // After the flush the stream's write index is back at its read index: the
   // new sound goes there, and the server's first report after it is written
   // says where that is (Write asks).
@@ -201,46 +197,20 @@ std::int64_t PulsePlayback::Heard() {
   // After a flush PulseAudio's server says the stream plays only once it has
   // prebuffered again, and PipeWire's once a period of its output has played
   // the new sound: the sound of a stream that was playing goes on meanwhile.
-  const std::int64_t now = NowNs();
-  const auto guessed = [&] {
-    return std::min(written_, SamplesIn((now - *movingSinceNs_) / 1000 - startDelayUs_, rate_));
-  };
   if (movingSinceNs_ && !playing) {
-    heard_ = guessed();
+    heard_ = std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000 - startDelayUs_, rate_));
     return heard_;
   }
   // Not started yet, or run dry: the sound stands where it stopped, whatever
   // carrying the last report on by the wall clock makes of it.
-  if (!playing) {
-    playingSinceNs_.reset();
-    easing_ = 0;
-    return heard_;
-  }
+  if (!playing) return heard_;
   pa_usec_t latency = 0;
   int negative = 0;
   if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
   const std::int64_t latencyNowUs =
       (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing);
-  std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
-  // Where the sound was going by the last reading (or by the wall clock
-  // since a restart). The server's word may put it well back (PipeWire's
-  // latency moves by a period of its graph when the period changes, as after
-  // a change of rate, by some 60 ms): the difference is let go at half the
-  // pace of the sound, so the picture slows down for a while instead of
-  // standing. Ahead of it is taken as it is.
-  const std::optional<std::int64_t> expected =
-      movingSinceNs_ ? std::optional(guessed())
-      : playingSinceNs_ ? std::optional(heard_ + SamplesIn((now - *playingSinceNs_) / 1000, rate_))
-                        : std::nullopt;
+  const std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
   movingSinceNs_.reset();
-  if (easing_ > 0) {
-    const std::int64_t left = easing_ - SamplesIn((now - easingSinceNs_) / 1000, rate_) / 2;
-    easing_ = std::max<std::int64_t>(0, left);
-  }
-  easingSinceNs_ = now;
-  if (expected && heard + easing_ < *expected - SamplesIn(kEaseBackUs, rate_)) easing_ = *expected - heard;
-  heard += easing_;
-  playingSinceNs_ = now;
   // Ahead of what was written is nothing to hear.
   heard_ = std::min(heard, written_);
   return heard_;

@@ -84,6 +84,7 @@ class PulsePlayback {
   // With the lock held: no change of rate on its way. Until libpulse has the
   // new rate it reads the server's reports, in bytes, at the old one.
   bool RateSettled() const;
+
   static void DrainDone(pa_stream*, int success, void* self);
   static void Located(pa_stream*, int success, void* self);
 
@@ -97,11 +98,6 @@ class PulsePlayback {
   // plays: when, and how long the output's latency then was.
   std::optional<std::int64_t> movingSinceNs_;
   std::int64_t startDelayUs_ = 0;
-  // How much further on than the server's word the sound is still taken to
-  // be, being let go of (Heard), and when it was last looked at.
-  std::int64_t easing_ = 0;
-  std::int64_t easingSinceNs_ = 0;
-  std::optional<std::int64_t> playingSinceNs_;  // the last reading while playing
   std::int64_t written_ = 0;
   std::int64_t heard_ = 0;
   bool corked_;

@@ -51,6 +51,40 @@ TEST(LiveClock, ShownSampleAddsTheLeadWhileMovingAndTakesTheOffset) {
   EXPECT_EQ(ShownFirstSample(10000, -5, 0, true, kRate), 10000);  // a slot already gone is now
 }
 
+TEST(LiveClock, PlaybackFarBehindSlowsDownInsteadOfStanding) {
+  // 48 kHz, one reading each 10 ms (480 samples), the estimate at 10000.
+  struct Case {
+    const char* what;
+    std::int64_t heard;
+    bool moving;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {"a reading 100 ms behind: on at half pace", 10480 - 4800, true, 10240},
+      {"a reading just over 40 ms behind: on at half pace too", 10480 - 1930, true, 10240},
+      {"a reading near: pulled an eighth of the way, as SmoothHeard", 10480 - 800, true, 10380},
+      {"a reading far ahead: taken, as SmoothHeard", 10480 + 4800, true, 15280},
+      {"still: the reading is the clock", 10480 - 4800, false, 5680},
+  };
+  for (const Case& c : cases) {
+    HeardSmoother smoother{10000, 0};
+    EXPECT_EQ(SmoothHeardPlaying(smoother, c.heard, 10 * kMs, c.moving, kRate), c.expected) << c.what;
+    EXPECT_EQ(*smoother.estimate, c.expected) << c.what;
+  }
+  // Far behind for a while: the estimate keeps moving on at half pace until
+  // it meets the reading, and from there follows it.
+  HeardSmoother smoother{10000, 0};
+  std::int64_t last = 10000;
+  for (int step = 1; step <= 40; ++step) {
+    const std::int64_t reading = 10000 - 4800 + step * 480;  // the sound 100 ms back, moving on
+    const std::int64_t shown = SmoothHeardPlaying(smoother, reading, step * 10 * kMs, true, kRate);
+    EXPECT_GT(shown, last) << "step " << step;
+    EXPECT_GE(shown, reading) << "step " << step;
+    last = shown;
+  }
+  EXPECT_LT(last - (10000 - 4800 + 40 * 480), 40 * kRate / 1000) << "caught up with the reading";
+}
+
 TEST(LiveClock, EachFileInTheStreamIsHeardFromItsOwnPlace) {
   struct Case {
     const char* what;

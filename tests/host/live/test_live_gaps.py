@@ -4,8 +4,7 @@ files of other rates changed with n and p, and from a file that ends on its
 own to the next (of the same rate and of another), with no pause between two
 frames longer than two frames of the display, under the tests' pulseaudio
 (whose null output, with nothing playing to it, renders two seconds ahead,
-so a new stream starts that late) and under PipeWire's server (four frames
-after a change of rate there)."""
+so a new stream starts that late) and under PipeWire's server."""
 import os
 import time
 import unittest
@@ -100,10 +99,6 @@ class Gaps(LiveCase):
 
 class GapsUnderPipeWire(Gaps):
     sound_server = PipeWireServers
-    # After a change of rate PipeWire's word on where the stream is may still
-    # stand still or step back by a period of its graph (some 40 to 60 ms)
-    # once the new sound plays, and the frames wait for it.
-    longest_gap_ns = 4 * PERIOD_NS + JITTER_NS
 
 
 if __name__ == "__main__":
