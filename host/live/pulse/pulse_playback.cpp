@@ -37,6 +37,15 @@ std::int64_t ReportAgeUs(const pa_timing_info& timing) {
   return std::max<std::int64_t>(0, since - std::int64_t(timing.transport_usec));
 }
 
+// The latency of the stream's last report, less the time since it reached us:
+// the latency now, as the wall clock carries the report on; none before one.
+std::optional<std::int64_t> LatencyNowUs(pa_stream* stream, const pa_timing_info& timing) {
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream, &latency, &negative) < 0) return std::nullopt;
+  return (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(timing);
+}
+
 // The server holds our buffer in bytes: at another rate it is asked for again,
 // or a file at a higher rate would have less than it needs and run dry.
 pa_buffer_attr BufferFor(const pa_sample_spec& format) {
@@ -171,22 +180,13 @@ void PulsePlayback::Write(std::span<const float> interleaved) {
   if (!based_ && !locating_) locating_ = pa_stream_update_timing_info(stream_.Get(), Located, this);
 }
 
-std::optional<std::int64_t> PulsePlayback::LatencyUs() {
-  PulseLock lock(stream_.Connection());
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;  // no report yet
-  return negative ? -std::int64_t(latency) : std::int64_t(latency);
-}
-
 std::optional<std::int64_t> PulsePlayback::QueuedUs() {
   PulseLock lock(stream_.Connection());
-  pa_usec_t latency = 0;
-  int negative = 0;
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
-  if (!timing || pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;
-  const std::int64_t output = std::int64_t(timing->sink_usec + timing->transport_usec);
-  return (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing) - output;
+  if (!timing) return std::nullopt;
+  const std::optional<std::int64_t> latency = LatencyNowUs(stream_.Get(), *timing);
+  if (!latency) return std::nullopt;
+  return *latency - std::int64_t(timing->sink_usec + timing->transport_usec);
 }
 
 std::int64_t PulsePlayback::Heard() {
@@ -204,12 +204,9 @@ std::int64_t PulsePlayback::Heard() {
   // Not started yet, or run dry: the sound stands where it stopped, whatever
   // carrying the last report on by the wall clock makes of it.
   if (!playing) return heard_;
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return heard_;
-  const std::int64_t latencyNowUs =
-      (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(*timing);
-  const std::int64_t heard = HeardInPlayback(base_ + written_, latencyNowUs, rate_) - base_;
+  const std::optional<std::int64_t> latency = LatencyNowUs(stream_.Get(), *timing);
+  if (!latency) return heard_;
+  const std::int64_t heard = HeardInPlayback(base_ + written_, *latency, rate_) - base_;
   movingSinceNs_.reset();
   // Ahead of what was written is nothing to hear.
   heard_ = std::min(heard, written_);

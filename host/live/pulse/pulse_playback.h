@@ -57,8 +57,6 @@ class PulsePlayback {
   std::int64_t Heard();
   // Whether sound is coming out: started, not paused, not run dry.
   bool Moving();
-  // Microseconds from a sample written now to the ear, as last reported.
-  std::optional<std::int64_t> LatencyUs();
   // Microseconds of what was written still waiting at the server for the
   // output to take it (the latency less the output's own); none before a report.
   std::optional<std::int64_t> QueuedUs();
