@@ -6,6 +6,14 @@
 //   f      fullscreen           b    the next background (clear, fade, keep)
 //   h, ?   show or hide the keys
 // The volume, the background and the size are remembered (settings.js).
+//
+// Play pressed while the browser holds the sound back (its autoplay policy,
+// or a context that takes seconds to start) means "as soon as sound may
+// start": the play control shows itself pressed and waiting, the line under
+// the controls says so, and what the page holds plays the moment the audio
+// context runs, from wherever the visitor has put it meanwhile. Pause, or a
+// microphone or tab chosen, cancels the wait; a line saying the sound can
+// never start here (a rate the browser cannot play) ends it.
 import { Backgrounds } from './engine.js';
 import { PageError } from './sound.js';
 import { saveSettings } from './settings.js';
@@ -29,6 +37,7 @@ export class Controls {
     // How many times the visitor has chosen what sounds, or played or paused
     // it: what the page does of its own accord (a late autoplay) yields to any.
     this.choices = 0;
+    this.waiting = false;  // play pressed, the context not running yet
     this.bind();
     setInterval(() => this.showTime(), 250);
   }
@@ -73,10 +82,12 @@ export class Controls {
     on('next', 'click', () => this.choose(() => this.page.step(+1)));
     on('volume', 'input', (event) => this.setVolume(Number(event.target.value)));
     on('mic', 'click', () => this.choose(async () => {
+      this.waiting = false;
       await sound.useMicrophone();
       this.say('Showing the microphone.');
     }));
     on('tab', 'click', () => this.choose(async () => {
+      this.waiting = false;
       await sound.useTab();
       this.say('Showing the shared tab audio.');
     }));
@@ -121,6 +132,14 @@ export class Controls {
       sound.media.addEventListener(name, () => this.showState());
     }
     for (const name of ['seeked', 'timeupdate']) sound.media.addEventListener(name, () => this.showTime());
+    sound.context.addEventListener('statechange', () => this.onContextState());
+  }
+
+  // The context runs at last: what play waited for plays now.
+  onContextState() {
+    if (!this.waiting || !this.page.sound.running) return;
+    this.waiting = false;
+    this.act(() => this.play());
   }
 
   onKey(event) {
@@ -174,16 +193,36 @@ export class Controls {
     event.preventDefault();
   }
 
+  // Plays what the page holds, or, while the browser holds the sound back,
+  // waits for the context to run (onContextState plays then).
   async play() {
     const { sound } = this.page;
-    await sound.play();
-    this.say(`Playing ${sound.name}.`);
+    if (sound.running) {
+      await sound.play();
+      this.say(`Playing ${sound.name}.`);
+      return;
+    }
+    this.waiting = true;
+    this.showState();
+    this.say(`The browser holds the sound back for now: ${sound.name} plays as soon as it lets it.`, 'waiting');
+    if (await sound.resume()) return;
+    const why = await sound.whyHeldBack();
+    if (why !== null && this.waiting && !sound.running) {
+      this.waiting = false;
+      throw new PageError(why);
+    }
   }
 
   async togglePlay() {
     const { sound } = this.page;
-    if (sound.paused || !sound.running) await this.play();
-    else sound.pause();
+    if (this.waiting) {
+      this.waiting = false;
+      this.say('Paused.');
+    } else if (sound.paused || !sound.running) {
+      await this.play();
+    } else {
+      sound.pause();
+    }
   }
 
   nextBackground() {
@@ -221,10 +260,17 @@ export class Controls {
 
   showState() {
     const { sound } = this.page;
-    const playing = !sound.paused && sound.running;
+    const playing = (!sound.paused && sound.running) || this.waiting;
     const play = this.element('play');
     play.textContent = playing ? 'Pause' : 'Play';
     play.setAttribute('aria-pressed', String(playing));
+    if (this.waiting) {
+      play.dataset.state = 'waiting';
+      play.title = 'Waiting for the browser to let sound start';
+    } else {
+      delete play.dataset.state;
+      play.removeAttribute('title');
+    }
     this.element('seek').disabled = sound.kind !== 'media' || !sound.duration;
     const { files, index } = this.page.list;
     const listed = sound.kind === 'media' && index >= 0 && files.length > 1;

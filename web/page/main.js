@@ -147,9 +147,15 @@ async function main() {
     if (unchosen()) await playDemo();
   } else {
     showStill(page, demoWav, kStillSeconds);
+    // A visitor quicker than the still has had the line about what they did.
     const hint = 'Press play (or space) to hear the demo, or open a file, the microphone or a tab.';
-    if (note) page.controls.say(`${note} ${hint}`, 'error');
-    else page.controls.say(hint);
+    if (!unchosen()) {
+      if (note) page.controls.say(note, 'error');
+    } else if (note) {
+      page.controls.say(`${note} ${hint}`, 'error');
+    } else {
+      page.controls.say(hint);
+    }
     // A browser's first audio context may take seconds to start (Firefox's,
     // through PulseAudio, up to about 3 s), longer than the still waits: the
     // resume() asked for goes on, and once the context runs the demo starts

@@ -102,6 +102,7 @@ export function installTestHook(page) {
 
     state() {
       const { sound, loop } = page;
+      const play = document.getElementById('play');
       return {
         kind: sound.kind,
         name: sound.name,
@@ -119,6 +120,8 @@ export function installTestHook(page) {
         listIndex: page.list.index,
         listLength: page.list.files.length,
         volume: sound.volume.gain.value,
+        // The play control as the visitor meets it: its label, aria-pressed and waiting state.
+        play: { text: play.textContent, pressed: play.getAttribute('aria-pressed'), state: play.dataset.state ?? '' },
       };
     },
   };

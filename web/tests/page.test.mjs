@@ -316,6 +316,8 @@ test(`${browserName}: ?rate= where sound waits for a click: tried at play, a ref
         assert.equal(refused.message,
           `This browser cannot play sound at ${rate} Hz: open the page without ?rate= to play at its own ${own} Hz.`);
         assert.equal(refused.running, false);
+        assert.deepEqual([refused.play.text, refused.play.pressed, refused.play.state], ['Play', 'false', ''],
+          'the page still waits for a rate it cannot play');
         await page.keyboard.press('h');
         assert.equal(await page.$eval('#help', (help) => !help.hidden), true, 'the page stopped answering its keys');
       }
@@ -458,38 +460,79 @@ test(`${browserName}: an audio context that starts late: the still at once, then
     }
   });
 
-// What the visitor did while the context was starting stands: the late
-// start plays nothing over it. Each is tried while play still cannot start
-// the context, so it is told that the browser holds the sound back.
-test(`${browserName}: an audio context that starts late plays nothing over what the visitor did before`, async () => {
-  const cases = [
-    ['space pressed', (page) => page.keyboard.press(' '), 'the demo track'],
-    ['the play button pressed', (page) => page.click('#play'), 'the demo track'],
-    ['a file chosen', async (page) => (await page.$('#file')).uploadFile(path.join(fixtures, 'tone.wav')), 'tone.wav'],
-  ];
-  for (const [what, act, name] of cases) {
+// What the visitor does while the browser still holds the sound back stands,
+// and the late start plays nothing of its own over it. Play pressed means
+// "as soon as sound may start": the play control shows it pressed and
+// waiting, the line under the controls says so, and the sound and its
+// picture start the moment the context does, from where the visitor put
+// them; pause meanwhile cancels it. `late`: how long each resume() is held
+// back; `plays`: what is heard once the context starts, from `from` seconds
+// (null: nothing, the page stays paused on `name`).
+const press = (key) => (page) => page.keyboard.press(key);
+const choose = (...files) => async (page) => (await page.$('#file')).uploadFile(...files.map((f) => path.join(fixtures, f)));
+const kHeldBack = [
+  { what: 'space pressed', late: 2500, acts: [press(' ')], plays: 'the demo track', from: [0, 5] },
+  { what: 'the play button pressed', late: 4000, acts: [(page) => page.click('#play')], plays: 'the demo track', from: [0, 5] },
+  { what: 'play pressed, then → twice', late: 4000, acts: [press(' '), press('ArrowRight'), press('ArrowRight')],
+    plays: 'the demo track', from: [10, 15] },
+  { what: 'play pressed, then pause', late: 2500, acts: [press(' ')], cancel: press(' '), plays: null, name: 'the demo track' },
+  { what: 'a file chosen', late: 4000, acts: [choose('tone.wav')], plays: 'tone.wav', from: [0, 2.5] },
+  { what: 'two files chosen', late: 4000, acts: [choose('tone.wav', 'short.wav')], plays: 'tone.wav', from: [0, 2.5],
+    source: /^1\/2 {2}tone\.wav$/ },
+  { what: 'a file chosen, then pause', late: 4000, acts: [choose('tone.wav')], cancel: (page) => page.click('#play'),
+    plays: null, name: 'tone.wav' },
+];
+
+for (const { what, late, acts, cancel, plays, from, name = plays, source } of kHeldBack) {
+  test(`${browserName}: an audio context held back ${late / 1000} s, ${what}: ` +
+    (plays ? `${plays} plays as soon as the context starts` : 'nothing plays when it starts'), async () => {
     const { page, problems } = await openPage(browser, `${server.origin}/index.html`,
-      { beforeLoad: (page) => startLate(page, 4000) });
+      { beforeLoad: (page) => startLate(page, late) });
     try {
-      assert.equal((await state(page)).running, false, `${what}: the context was not held back`);
+      assert.equal((await state(page)).running, false, 'the context was not held back');
       await page.focus('#play');
-      await act(page);
-      const told = await waitForState(page, (s) => s.messageKind === 'error', `${what}: the line saying why`);
-      assert.match(told.message, /holds the sound back/, what);
-      await waitForState(page, (s) => s.running, `${what}: the context to start late`);
-      await new Promise((resolve) => setTimeout(resolve, 1000));
-      const after = await state(page);
-      assert.equal(after.paused, true, `${what}: the late start played ${after.name}`);
-      assert.equal(after.name, name, what);
-      assert.equal(after.message, told.message, what);
-      assert.equal(await page.$eval('#play', (button) => button.textContent), 'Play', what);
-      // The visitor's next press plays, as ever.
-      await page.keyboard.press(' ');
-      const playing = await waitForFrames(page, `${what}: space to play once the context runs`);
-      assert.equal(playing.name, name, what);
-      assert.deepEqual(problems, [], what);
+      for (const act of acts) await act(page);
+      const waiting = await waitForState(page, (s) => s.name === name && s.play.state === 'waiting', 'the page to wait');
+      assert.equal(waiting.running, false, 'the context started before the page was seen waiting');
+      assert.equal(waiting.paused, true);
+      assert.deepEqual([waiting.play.text, waiting.play.pressed], ['Pause', 'true']);
+      assert.equal(waiting.messageKind, 'waiting');
+      assert.equal(waiting.message, `The browser holds the sound back for now: ${name} plays as soon as it lets it.`);
+      if (source) assert.match(await page.$eval('#source', (e) => e.textContent), source);
+      if (cancel) {
+        await cancel(page);
+        const cancelled = await state(page);
+        assert.equal(cancelled.running, false, 'the context started before pause was pressed');
+        assert.deepEqual([cancelled.play.text, cancelled.play.pressed, cancelled.play.state], ['Play', 'false', '']);
+        assert.equal(cancelled.message, 'Paused.');
+      }
+      const before = await state(page);
+      await waitForState(page, (s) => s.running, 'the context to start late');
+      if (plays) {
+        const playing = await waitForFrames(page, `${plays} to play once the context starts`);
+        assert.equal(playing.name, plays);
+        assert.ok(playing.position >= from[0] && playing.position < from[1], `${plays} played from ${playing.position} s`);
+        assert.deepEqual([playing.play.text, playing.play.pressed, playing.play.state], ['Pause', 'true', '']);
+        assert.equal(playing.message, `Playing ${plays}.`);
+        assert.equal(playing.messageKind, 'status');
+        await waitForState(page, (s) => s.position > playing.position + 0.2 && s.running, `${plays} to move on`);
+        if (source) assert.match(await page.$eval('#source', (e) => e.textContent), source);
+      } else {
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        const after = await state(page);
+        assert.equal(after.paused, true, `the late start played ${after.name}`);
+        assert.equal(after.name, name);
+        assert.equal(after.lastFirst, before.lastFirst, 'the picture moved while paused');
+        assert.equal(after.message, before.message);
+        assert.deepEqual([after.play.text, after.play.pressed, after.play.state], ['Play', 'false', '']);
+        // The visitor's next press plays, as ever.
+        await page.keyboard.press(' ');
+        const again = await waitForFrames(page, 'space to play once the context runs');
+        assert.equal(again.name, name);
+      }
+      assert.deepEqual(problems, []);
     } finally {
       await page.close();
     }
-  }
-});
+  });
+}
