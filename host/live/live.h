@@ -31,7 +31,7 @@
 // kept; --fullscreen, --display N; vertical sync unless --fps N. The overlay
 // (window/overlay.h, SDL2_ttf) is drawn on the screen after the frame, never into the
 // frame's buffer. The sound (pulse/): libpulse on its own thread; one playback
-// stream for the whole play list (a seek flushes it), capture from any source.
+// stream for the whole play list (a seek writes over it), capture from any source.
 //
 // Failures: RunError (exit 1) for no display, no sound server, a source that
 // is not there, the server or the source going away mid-play (seen within a

@@ -111,19 +111,26 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   stream_.CheckState();
   const pa_timing_info* before = pa_stream_get_timing_info(stream);
   // A stream that was playing goes on playing: first what its output holds
-  // (the flush leaves that), then the new sound. Until the server tells that
-  // the new sound plays, the wall clock says how far it got.
+  // (the server has taken that from the stream already), then the new sound.
+  // Until the server tells that the new sound plays, the wall clock says how
+  // far it got.
   const bool playing = !corked_ && !drained_ && (movingSinceNs_ || (before && before->playing));
   movingSinceNs_ = playing ? std::optional(NowNs()) : std::nullopt;
   startDelayUs_ = playing && before ? std::int64_t(before->sink_usec + before->transport_usec) : 0;
   ForgetDrain();
+  // What waits at the server is dropped by writing the new sound over it,
+  // from the server's read index on (Write), not by a flush: a flushed stream
+  // stands until its buffer fills again, and an output that takes its next
+  // period meanwhile plays that period silent (some 45-55 ms, a gap the
+  // listener hears after one seek in three or four under either server).
+  // What lies beyond the new sound's end is never played: a stream stops
+  // where its writing stops. Drained, the last of the old sound may still be
+  // on its way out of the output, and the new sound follows it.
+  replacing_ = !drained_;
+  drained_ = false;
   // Asked for and not waited on: some servers answer a stream's requests
   // only once a period of their output (PipeWire's), and the frames go on
   // meanwhile. The server takes them in order.
-  // Drained, the last of the old sound may still be on its way out of the
-  // output, which a flush would cut off; there is nothing of ours to drop.
-  if (!drained_) Forget(pa_stream_flush(stream, nullptr, nullptr));
-  drained_ = false;
   if (rate != rate_) {
     Forget(rating_);
     rating_ = pa_stream_update_sample_rate(stream, std::uint32_t(rate), nullptr, nullptr);
@@ -135,9 +142,8 @@ void PulsePlayback::Restart(std::int64_t rate, const std::string& title) {
   Forget(pa_stream_set_name(stream, title.c_str(), nullptr, nullptr));
   written_ = 0;
   heard_ = 0;
-  // After the flush the stream's write index is back at its read index: the
-  // new sound goes there, and the server's first report after it is written
-  // says where that is (Write asks).
+  // The new sound goes to the stream's read index, and the server's first
+  // report after it is written says where that is (Write asks).
   based_ = false;
   if (locating_) {
     pa_operation_cancel(locating_);
@@ -172,11 +178,12 @@ void PulsePlayback::Write(std::span<const float> interleaved) {
   const PulseConnection& connection = stream_.Connection();
   PulseLock lock(connection);
   if (pa_stream_write(stream_.Get(), interleaved.data(), frames * kPulseFrameBytes, nullptr, 0,
-                      PA_SEEK_RELATIVE) < 0) {
+                      replacing_ ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE) < 0) {
     connection.ThrowIfGone();
     throw RunError("the sound server refused the sound: " + connection.LastError());
   }
   written_ += std::int64_t(frames);
+  replacing_ = false;
   if (!based_ && !locating_) locating_ = pa_stream_update_timing_info(stream_.Get(), Located, this);
 }
 
@@ -194,8 +201,8 @@ std::int64_t PulsePlayback::Heard() {
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   const bool playing = based_ && RateSettled() && timing && timing->playing;
   if (based_) AskForTiming();
-  // After a flush PulseAudio's server says the stream plays only once it has
-  // prebuffered again, and PipeWire's once a period of its output has played
+  // After a restart PulseAudio's server says where the new sound went only
+  // once it is asked, and PipeWire's says the stream plays once a period of its output has played
   // the new sound: the sound of a stream that was playing goes on meanwhile.
   if (movingSinceNs_ && !playing) {
     heard_ = std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000 - startDelayUs_, rate_));

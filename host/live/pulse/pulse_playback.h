@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 // host/live: one playback stream of two float channels at a file's rate; the
 // server converts to its output's rate. The stream lives as long as the
-// player: a seek or the next file restarts it in place (what was written and
-// not yet heard is flushed, a file of another rate changes the stream's
-// rate), since a new stream may start seconds late (PulseAudio's null output
+// player: a seek or the next file restarts it in place (the new sound is
+// written over what waits at the server, a file of another rate changes the
+// stream's rate), since a new stream may start seconds late (PulseAudio's null output
 // renders two seconds ahead while nothing plays to it). Samples are counted
 // from the last start, and the sample heard now is the ones written minus
 // what the server says is still on its way (the stream's latency: our
@@ -96,6 +96,9 @@ class PulsePlayback {
   // plays: when, and how long the output's latency then was.
   std::optional<std::int64_t> movingSinceNs_;
   std::int64_t startDelayUs_ = 0;
+  // The next write is the first after a restart: it goes at the server's read
+  // index, in place of what still waits there.
+  bool replacing_ = false;
   std::int64_t written_ = 0;
   std::int64_t heard_ = 0;
   bool corked_;

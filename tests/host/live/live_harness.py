@@ -433,12 +433,15 @@ class MonitorReader:
     (which also makes the output hand its sound on in pieces that small), its raw mono 16-bit sound read
     in small blocks by a thread of ours, each stamped with time.monotonic() (CLOCK_MONOTONIC) on arrival."""
 
-    def __init__(self, servers):
+    def __init__(self, servers, low_latency=True):
+        """Without `low_latency`, parec takes the server's own fragments, and the output plays in the
+        periods it would with no reader: for what is heard, not when."""
         self.log = os.path.join(servers.dir, "parec-%d.log" % time.monotonic_ns())
+        timing = ["--latency-msec=5", "--process-time-msec=2"] if low_latency else []
         with open(self.log, "w") as log:
             self.process = subprocess.Popen(
                 ["parec", "--device=" + servers.monitor, "--raw", "--format=s16le", "--channels=1",
-                 "--rate=%d" % READ_RATE, "--latency-msec=5", "--process-time-msec=2"],
+                 "--rate=%d" % READ_RATE, *timing],
                 env=servers.env(), stdout=subprocess.PIPE, stderr=log)
         self.data = bytearray()
         self.arrivals = []  # (samples read so far, time.monotonic() as they came)

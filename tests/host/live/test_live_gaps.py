@@ -2,18 +2,43 @@
 """No stall: the picture moves on from its first frame, across seeks, across
 files of other rates changed with n and p, and from a file that ends on its
 own to the next (of the same rate and of another), with no pause between two
-frames longer than two frames of the display (four after a key under
-pulseaudio, where the restarted stream's first report can still hold the
-picture for three), under the tests' pulseaudio
+frames longer than two frames of the display, under the tests' pulseaudio
 (whose null output, with nothing playing to it, renders two seconds ahead,
-so a new stream starts that late) and under PipeWire's server."""
+so a new stream starts that late) and under PipeWire's server; and no
+silence heard in a steady tone across seeks and changes of file."""
+import math
 import os
 import time
 import unittest
 
-from live_harness import LiveCase, PipeWireServers, music, wait_for, write_wav
+from live_harness import READ_RATE, LiveCase, MonitorReader, PipeWireServers, music, wait_for, write_wav
 
 PERIOD_NS = 1_000_000_000 // 60  # Xvfb's refresh
+TONE_HZ = 1000
+QUIET = 0.05  # of the tone's own level: below it the sound has stopped
+LONGEST_QUIET_S = 0.003  # a tone passes its zero in far less; a seek's jump in phase too
+
+
+def tone(rate):
+    def sample(i):
+        value = 0.3 * math.sin(2 * math.pi * TONE_HZ * i / rate)
+        return value, value
+    return sample
+
+
+def silences(samples, rate, level):
+    """(where, in seconds from the first sound, how long) of each stretch quieter than `level`
+    longer than LONGEST_QUIET_S, between the first sound and the last."""
+    loud = [i for i, v in enumerate(samples) if abs(v) >= level]
+    found, quiet_since = [], None
+    for i in range(loud[0], loud[-1] + 1):
+        if abs(samples[i]) < level:
+            quiet_since = i if quiet_since is None else quiet_since
+        elif quiet_since is not None:
+            if i - quiet_since > LONGEST_QUIET_S * rate:
+                found.append((round((quiet_since - loud[0]) / rate, 3), round((i - quiet_since) / rate, 3)))
+            quiet_since = None
+    return found
 JITTER_NS = 8_000_000  # the scheduler's, on a shared machine
 SHORT_SECONDS = 1.2
 
@@ -21,19 +46,15 @@ SHORT_SECONDS = 1.2
 class Gaps(LiveCase):
     # Two frames.
     longest_gap_ns = 2 * PERIOD_NS + JITTER_NS
-    # After a seek or a change of file under pulseaudio, the picture still stands for three frames in
-    # about one run of three, as the server's first word on the restarted stream takes over from the
-    # wall clock: four frames here, two under PipeWire's server.
-    longest_gap_after_key_ns = 4 * PERIOD_NS + JITTER_NS
 
     def longest(self, frames, since=0):
         return max((b[5] - a[5]) / 1e6 for a, b in zip(frames[since:], frames[since + 1:]))
 
-    def gaps(self, frames, since=0, longest_ns=None):
+    def gaps(self, frames, since=0):
         """(gap, frame after it) for every pause longer than allowed among frames[since:]. A frame the
         loop itself presented late (the machine busy) may miss one more slot: a stall has no late frame
         after it, only frames that did not come."""
-        allowed = longest_ns or self.longest_gap_ns
+        allowed = self.longest_gap_ns
         return [((b[5] - a[5]) / 1e6, b) for a, b in zip(frames[since:], frames[since + 1:])
                 if b[5] - a[5] > allowed + (PERIOD_NS if b[6] else 0)]
 
@@ -67,7 +88,7 @@ class Gaps(LiveCase):
                 wait_for(moved, 10, "frames of file %d near %.1f s after %s" % (file, target, key))
                 time.sleep(0.5)  # frames after the change, to measure
                 print("longest gap after %s: %.1f ms" % (key, self.longest(window.frames(), len(before) - 1)))
-                self.assertEqual(self.gaps(window.frames(), len(before) - 1, self.longest_gap_after_key_ns), [],
+                self.assertEqual(self.gaps(window.frames(), len(before) - 1), [],
                                  "gaps (ms, the frame after) after %s" % key)
         window.key("q")
         self.assertEqual(window.wait(), 0, window.stderr())
@@ -103,10 +124,36 @@ class Gaps(LiveCase):
                 self.assertLess(first[2] / rates[after], slack, "the first frame of file %d" % after)
         self.assertGreater(frames[-1][2] / rates[-1], SHORT_SECONDS - 3 * PERIOD_NS / 1e9, "the end of the list")
 
+    def test_no_silence_heard_across_seeks_and_files(self):
+        # A steady tone in every file: whatever of it the output plays, a stretch of silence in it is
+        # a gap the listener hears (a restarted stream that stood while its output took a period).
+        rates = (44100, 44100, 48000)
+        files = []
+        for i, rate in enumerate(rates):
+            path = os.path.join(self.work, "tone-%d-%d.wav" % (i, rate))
+            write_wav(path, rate, 14, tone(rate))
+            files.append(path)
+        reader = MonitorReader(self.servers, low_latency=False)
+        try:
+            window = self.play(*files, "--size", "64x48")
+            window.wait_frames(30)
+            for key in ("Right", "Left", "Right", "Left", "Right", "n", "n", "p", "p", "Left"):
+                time.sleep(0.7)
+                window.key(key)
+            time.sleep(0.7)
+            window.key("q")
+            self.assertEqual(window.wait(), 0, window.stderr())
+        finally:
+            samples, _ = reader.stop()
+        level = QUIET * 0.3 * 32768
+        self.assertGreater(sum(abs(v) >= level for v in samples), 5 * READ_RATE, "the tone heard")
+        found = silences(samples, READ_RATE, level)
+        print("\nsilences heard (s from the first sound, s long): %s" % found)
+        self.assertEqual(found, [], "silences heard (s from the first sound, s long)")
+
 
 class GapsUnderPipeWire(Gaps):
     sound_server = PipeWireServers
-    longest_gap_after_key_ns = Gaps.longest_gap_ns
 
 
 if __name__ == "__main__":
