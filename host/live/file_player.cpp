@@ -116,9 +116,9 @@ std::int64_t FilePlayer::SampleOf(const Track& track, std::int64_t heard) const 
 
 void FilePlayer::Begin(TrackPtr track, bool keepHeard) {
   TrackPtr heard;
+  const std::int64_t now = NowNs();
   if (keepHeard && stream_->Moving()) {
     // Where the picture is now, from the smoothed clock, so it goes on from there.
-    const std::int64_t now = NowNs();
     const std::int64_t count = smoother_.estimate
                                    ? *smoother_.estimate + SamplesIn((now - smoother_.atNs) / 1000, stream_->Rate())
                                    : stream_->Heard();
@@ -134,6 +134,8 @@ void FilePlayer::Begin(TrackPtr track, bool keepHeard) {
   smoother_ = {};
   lastShown_ = nullptr;
   stream_->Restart(track->source.rate, TitleOf(*track));
+  carried_ = heard.get();
+  carriedFromNs_ = now;
   if (heard) {
     // In the new count: below 0 while the output plays what it held.
     heard->anchorHeard = stream_->Heard();
@@ -283,6 +285,7 @@ void FilePlayer::Pump() {
 
 FilePlayer::Track& FilePlayer::HeardAt(std::int64_t heard) {
   while (tracks_.size() > 1 && tracks_[1]->anchorHeard <= heard) {
+    if (tracks_.front().get() == carried_) carried_ = nullptr;
     tracks_.pop_front();
     lastShown_ = nullptr;
     if (tracks_.front()->fresh) ++starts_;
@@ -309,6 +312,15 @@ bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp
   const std::int64_t heard = SmoothHeardPlaying(smoother_, stream_->Heard(), NowNs(), moving, rate);
   const std::int64_t shown = ShownFirstSample(heard, leadUs, offsetMs_, moving, rate);
   Track& track = HeardAt(shown);
+  if (&track == carried_ && moving) {
+    // What the output held at the restart plays on at its own pace until the
+    // new sound follows it, and the server's word on where that is may come
+    // after the output took another period of the old (PulseAudio's null
+    // output takes some 45 ms): the old sound goes on by the wall clock from
+    // where it was, not by a count that may step back.
+    const std::int64_t since = SamplesIn((NowNs() - carriedFromNs_) / 1000, rate);
+    track.anchorHeard = shown - ShownFirstSample(since, leadUs, offsetMs_, moving, rate);
+  }
   const std::int64_t first = NotBefore(track.clock, std::max(SampleOf(track, shown), track.firstSample));
   // Past the end there is no frame, as in `render`.
   if (first >= track.source.frames) return false;
@@ -344,6 +356,7 @@ void FilePlayer::SetVolume(int percent) {
 void FilePlayer::SetPaused(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;
+  carried_ = nullptr;  // the old sound stands with the stream, where the picture has it
   stream_->Cork(paused_);
 }
 

@@ -141,6 +141,10 @@ class FilePlayer final : public LiveFeed {
   HeardSmoother smoother_;      // on the stream's count
   const Track* lastShown_ = nullptr;
   std::int64_t lastFirst_ = 0;
+  // The track heard when the stream last started again, while its sound
+  // plays out of the output, and when it was at its anchor.
+  const Track* carried_ = nullptr;
+  std::int64_t carriedFromNs_ = 0;
 
   std::int64_t starts_ = 0;  // files begun, for MediaState::track
   bool started_ = false;  // the stream's sound has moved since it was made
