@@ -131,10 +131,13 @@ async function main() {
     if (sound.kind !== 'media' || index < 0 || !files[index + step]) return false;
     return playFrom(files, index + step, step);
   };
+  // The demo is named at once, before the controls answer, so a play pressed
+  // while it loads says what it waits for.
+  const demoLoaded = page.useDemo(false);
   page.controls = new Controls(page);
   installTestHook(page);
 
-  await page.useDemo(false);
+  await demoLoaded;
   loop.start();
   // Autoplay yields to whatever the visitor chose since the page began.
   const choices = page.controls.choices;

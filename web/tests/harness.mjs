@@ -125,8 +125,9 @@ export async function launchBrowser({ pulse, extraArgs = [], extraPrefs = {}, na
 }
 
 // Opens the page and waits for it to be ready; keeps what its console says.
-// `beforeLoad(page)` runs before the page is opened (to add an init script).
-export async function openPage(browser, url, { width = 1280, height = 800, beforeLoad = null } = {}) {
+// `beforeLoad(page)` runs before the page is opened (to add an init script),
+// `beforeReady(page)` once it is opened, before it is ready (to act early).
+export async function openPage(browser, url, { width = 1280, height = 800, beforeLoad = null, beforeReady = null } = {}) {
   const page = await browser.newPage();
   if (beforeLoad) await beforeLoad(page);
   const problems = [];
@@ -144,6 +145,7 @@ export async function openPage(browser, url, { width = 1280, height = 800, befor
   });
   await page.setViewport({ width, height });
   await page.goto(url);
+  if (beforeReady) await beforeReady(page);
   try {
     await page.waitForFunction(() => document.body.dataset.ready, { timeout: 30000 });
   } catch (error) {

@@ -467,11 +467,14 @@ test(`${browserName}: an audio context that starts late: the still at once, then
 // picture start the moment the context does, from where the visitor put
 // them; pause meanwhile cancels it. `late`: how long each resume() is held
 // back; `plays`: what is heard once the context starts, from `from` seconds
-// (null: nothing, the page stays paused on `name`).
+// (null: nothing, the page stays paused on `name`); `early`: acted before
+// the page is ready, while its first resume() still waits for the still.
 const press = (key) => (page) => page.keyboard.press(key);
 const choose = (...files) => async (page) => (await page.$('#file')).uploadFile(...files.map((f) => path.join(fixtures, f)));
 const kHeldBack = [
   { what: 'space pressed', late: 2500, acts: [press(' ')], plays: 'the demo track', from: [0, 5] },
+  { what: 'space pressed before the still', late: 2500, early: true, acts: [press(' ')], plays: 'the demo track',
+    from: [0, 5] },
   { what: 'the play button pressed', late: 4000, acts: [(page) => page.click('#play')], plays: 'the demo track', from: [0, 5] },
   { what: 'play pressed, then → twice', late: 4000, acts: [press(' '), press('ArrowRight'), press('ArrowRight')],
     plays: 'the demo track', from: [10, 15] },
@@ -483,15 +486,23 @@ const kHeldBack = [
     plays: null, name: 'tone.wav' },
 ];
 
-for (const { what, late, acts, cancel, plays, from, name = plays, source } of kHeldBack) {
+for (const { what, late, early = false, acts, cancel, plays, from, name = plays, source } of kHeldBack) {
   test(`${browserName}: an audio context held back ${late / 1000} s, ${what}: ` +
     (plays ? `${plays} plays as soon as the context starts` : 'nothing plays when it starts'), async () => {
-    const { page, problems } = await openPage(browser, `${server.origin}/index.html`,
-      { beforeLoad: (page) => startLate(page, late) });
-    try {
+    const actAll = async (page) => {
       assert.equal((await state(page)).running, false, 'the context was not held back');
       await page.focus('#play');
       for (const act of acts) await act(page);
+    };
+    const beforeReady = early ? async (page) => {
+      await page.waitForFunction(() => window.vortigaTest, { timeout: 30000 });
+      await actAll(page);
+      assert.equal(await page.evaluate(() => document.body.dataset.ready), undefined, 'the page was ready before the key');
+    } : null;
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html`,
+      { beforeLoad: (page) => startLate(page, late), beforeReady });
+    try {
+      if (!early) await actAll(page);
       const waiting = await waitForState(page, (s) => s.name === name && s.play.state === 'waiting', 'the page to wait');
       assert.equal(waiting.running, false, 'the context started before the page was seen waiting');
       assert.equal(waiting.paused, true);
