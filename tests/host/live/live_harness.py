@@ -506,6 +506,11 @@ class SoundClock:
         if max(zeros) - min(zeros) > 3 / 60:
             raise AssertionError("the monitor's sound moved by %.1f ms" % ((max(zeros) - min(zeros)) * 1000))
 
+    def covers(self, sample):
+        """Whether blocks that came after `since` are near `sample` (those before it are not judged)."""
+        bucket = int(sample) // self.BUCKET
+        return any(b in self.earliest for b in (bucket - 1, bucket, bucket + 1))
+
     def sample_zero(self, sample):
         bucket = int(sample) // self.BUCKET
         return min(self.earliest[b] for b in (bucket - 1, bucket, bucket + 1) if b in self.earliest)
@@ -560,7 +565,8 @@ def capture_lag(readings, changes):
 
 
 def click_times(samples, clock, threshold=3000):
-    """The middle of each click in the monitor's sound, on the sound clock."""
+    """The middle of each click in the monitor's sound, on the sound clock; clicks read before the
+    clock's stretch are left out."""
     times, i = [], 0
     while i < len(samples):
         if abs(samples[i]) >= threshold:
@@ -570,7 +576,8 @@ def click_times(samples, clock, threshold=3000):
                 if abs(samples[j]) >= threshold:
                     last = j
                 j += 1
-            times.append(clock.time((i + last) / 2))
+            if clock.covers((i + last) / 2):
+                times.append(clock.time((i + last) / 2))
             i = j
         else:
             i += 1
@@ -579,7 +586,8 @@ def click_times(samples, clock, threshold=3000):
 
 def flare_times(readings, lag):
     """When each flare of the picture was on the screen: the weighted centre of the readings whose
-    window lights more than the quiet ones between clicks, less the screen reader's lag."""
+    window lights more than the quiet ones between clicks, less the screen reader's lag. A flare
+    already on at the first reading or still on at the last is cut short, its centre off: left out."""
     counts = [lit for _, _, lit in readings]
     quiet = sorted(counts)[len(counts) // 4]
     loud = max(counts)
@@ -587,12 +595,14 @@ def flare_times(readings, lag):
     times, i = [], 0
     while i < len(readings):
         if counts[i] > threshold:
+            start = i
             weight = total = 0.0
             while i < len(readings) and counts[i] > threshold:
                 weight += counts[i] - quiet
                 total += (counts[i] - quiet) * readings[i][0]
                 i += 1
-            times.append(total / weight - lag)
+            if start > 0 and i < len(readings):
+                times.append(total / weight - lag)
         else:
             i += 1
     return times
