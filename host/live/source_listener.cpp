@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-
 namespace vortiga {
 
 SourceListener::SourceListener(const PulseConnection& connection, CaptureSource source, double offsetMs)
@@ -23,6 +22,10 @@ void SourceListener::Listen(CaptureSource source) {
 
 void SourceListener::Pump() {
   capture_->ThrowIfFailed();
+  TakeArrived();
+}
+
+void SourceListener::TakeArrived() {
   arrived_.clear();
   capture_->Take(arrived_);
   // Paused, the sound goes by unseen; the analysis starts afresh on resuming.
@@ -31,6 +34,9 @@ void SourceListener::Pump() {
 
 bool SourceListener::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp& stamp) {
   if (paused_) return false;
+  // The loop pumped before it slept until this frame's latch: what came
+  // meanwhile (most of a frame) is the newest sound there is to show.
+  TakeArrived();
   const std::int64_t rate = capture_->Rate();
   const std::int64_t held = HeldEnd(frames_);
   const std::int64_t heard = SmoothHeard(smoother_, capture_->Heard().value_or(held), NowNs(), true, rate);

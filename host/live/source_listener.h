@@ -4,7 +4,9 @@
 // shows the sample heard when it appears, or, when that sound has not reached
 // us yet, the newest sample the analysis can make a frame of (a frame needs
 // LookAheadSamples from its first sample on: NewestFrameFirst). A monitor usually hands us
-// sound before its output plays it, and then the frame is on time.
+// sound before its output plays it, and then the frame is on time. The sound
+// is taken from the capture as the frame is made, not only when the loop
+// pumps, so a frame shows all the sound received until then.
 #pragma once
 
 #include <memory>
@@ -35,6 +37,7 @@ class SourceListener final : public LiveFeed {
 
  private:
   void Listen(CaptureSource source);  // from now on, to `source`
+  void TakeArrived();                 // what the capture received, into the analysis
 
   const PulseConnection& connection_;
   CaptureSource source_;

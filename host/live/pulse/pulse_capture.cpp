@@ -10,8 +10,10 @@ namespace vortiga {
 namespace {
 
 constexpr std::int64_t kFallbackRate = 48000;
-// Small pieces, so sound reaches the frames soon after it is heard.
-constexpr pa_usec_t kFragmentUs = 10'000;
+// Small pieces, so sound reaches the frames soon after it is heard: the
+// newest sound a frame can show waits for its piece to fill, half a piece on
+// average.
+constexpr pa_usec_t kFragmentUs = 5'000;
 
 std::int64_t CaptureRate(const CaptureSource& source) {
   return source.rate >= kLowestRate && source.rate <= kHighestRate ? source.rate : kFallbackRate;
@@ -30,9 +32,8 @@ PulseCapture::PulseCapture(const PulseConnection& connection, const CaptureSourc
                 buffer.maxlength = std::uint32_t(-1);
                 buffer.fragsize = std::uint32_t(pa_usec_to_bytes(kFragmentUs, &format));
                 buffer.tlength = buffer.prebuf = buffer.minreq = std::uint32_t(-1);
-                const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_NOT_MONOTONIC |
-                                                     PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY |
-                                                     PA_STREAM_DONT_MOVE);
+                const auto flags = pa_stream_flags_t(PA_STREAM_NOT_MONOTONIC | PA_STREAM_AUTO_TIMING_UPDATE |
+                                                     PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
                 return pa_stream_connect_record(stream, source.name.c_str(), &buffer, flags);
               }) {}
 
@@ -63,11 +64,16 @@ std::size_t PulseCapture::Take(std::vector<float>& out) {
 
 std::optional<std::int64_t> PulseCapture::Heard() {
   PulseLock lock(stream_.Connection());
+  stream_.AskForTiming();
+  const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   pa_usec_t latency = 0;
   int negative = 0;
-  if (pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;
+  if (!timing || pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;
+  // The report's latency is of the next frame to read, as of when the report
+  // left the server: since then the source went on by the wall clock.
+  const std::int64_t latencyNow = (negative ? -std::int64_t(latency) : std::int64_t(latency)) + ReportAgeUs(*timing);
   const std::int64_t received = taken_ + std::int64_t(arrived_.size() / kPulseChannels);
-  return HeardInCapture(received, negative ? -std::int64_t(latency) : std::int64_t(latency), rate_);
+  return HeardInCapture(received, latencyNow, rate_);
 }
 
 }  // namespace vortiga

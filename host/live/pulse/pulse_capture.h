@@ -3,6 +3,14 @@
 // monitor of an output, or an input. What arrives on libpulse's thread waits
 // here until the loop takes it. The stream never follows its source to
 // another one: a source that vanishes ends the capture, and listen with it.
+// The sample heard now is the ones received plus what the server says is
+// on its way to us (the stream's latency: the source's own, less an output's
+// for its monitor, and what waits at the server, as of the server's last
+// report, asked for every frame, plus the time since). libpulse's own
+// interpolation is not used: under pulseaudio it put a new capture's sound
+// 120 ms ahead of the server's reports, taking a second or two to come to
+// them, and for a playback it eased over seconds toward PipeWire's new
+// latency after the graph changed its period.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +38,9 @@ class PulseCapture {
   // Stereo frames taken so far.
   std::int64_t Taken() const { return taken_; }
   // The frame heard now, counted like Taken(): the frames the server handed
-  // over, plus how long ago the next one was heard as the server reports it
-  // (negative for a monitor holding sound its output has not played yet).
+  // over, plus how long ago the next one was heard as the server's last
+  // report has it, carried on by the wall clock (negative for a monitor
+  // holding sound its output has not played yet). Asks for the next report.
   // Empty until the server has reported a latency.
   std::optional<std::int64_t> Heard();
 

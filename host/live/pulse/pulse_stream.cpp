@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "host/live/pulse/pulse_stream.h"
 
+#include <algorithm>
+
 #include "host/host_error.h"
 
 namespace vortiga {
@@ -38,6 +40,10 @@ PulseStream::PulseStream(const PulseConnection& connection, const std::string& n
 
 PulseStream::~PulseStream() {
   PulseLock lock(connection_);
+  if (asking_) {
+    pa_operation_cancel(asking_);
+    pa_operation_unref(asking_);
+  }
   pa_stream_set_state_callback(stream_, nullptr, nullptr);
   pa_stream_set_read_callback(stream_, nullptr, nullptr);
   pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -58,6 +64,21 @@ void PulseStream::CheckState() const {
 void PulseStream::ThrowIfFailed() const {
   PulseLock lock(connection_);
   CheckState();
+}
+
+void PulseStream::AskForTiming() {
+  if (asking_ && pa_operation_get_state(asking_) == PA_OPERATION_RUNNING) return;
+  if (asking_) pa_operation_unref(asking_);
+  asking_ = pa_stream_update_timing_info(stream_, nullptr, nullptr);
+}
+
+std::int64_t ReportAgeUs(const pa_timing_info& timing) {
+  timeval now;
+  pa_gettimeofday(&now);
+  const std::int64_t since = pa_timeval_cmp(&now, &timing.timestamp) >= 0
+                                 ? std::int64_t(pa_timeval_diff(&now, &timing.timestamp))
+                                 : -std::int64_t(pa_timeval_diff(&now, &timing.timestamp));
+  return std::max<std::int64_t>(0, since - std::int64_t(timing.transport_usec));
 }
 
 }  // namespace vortiga

@@ -48,12 +48,27 @@ class PulseStream {
   // The same, taking the lock.
   void ThrowIfFailed() const;
 
+  // With the lock held: asks the server for the stream's timing now, unless
+  // the last question is still unanswered. libpulse asks less and less often
+  // by itself (up to every 1.5 s), so a change in the server's latency
+  // (PipeWire's moves by a period of its graph, some 40 ms, when another
+  // stream changes the period) would go unseen as long: the frames ask, one
+  // question at a time.
+  void AskForTiming();
+
  private:
   static void StateChanged(pa_stream*, void* loop);
 
   const PulseConnection& connection_;
   PulseStreamWords words_;
   pa_stream* stream_ = nullptr;
+  pa_operation* asking_ = nullptr;  // the last timing question, while it runs
 };
+
+// Microseconds since the stream's last timing report reached us: the
+// server's time of it (or the middle of the question's round trip) plus the
+// way back. A latency of the report is carried on by the wall clock by that
+// much: a playback's shrinks, a capture's grows.
+std::int64_t ReportAgeUs(const pa_timing_info& timing);
 
 }  // namespace vortiga
