@@ -26,17 +26,6 @@ void Forget(pa_operation* operation) {
   if (operation) pa_operation_unref(operation);
 }
 
-std::int64_t ReportAgeUs(const pa_timing_info& timing) {
-  // The latency is the report's, from when it reached us: the server's
-  // time of it (or the middle of the question's round trip), plus the way back.
-  timeval now;
-  pa_gettimeofday(&now);
-  const std::int64_t since = pa_timeval_cmp(&now, &timing.timestamp) >= 0
-                                 ? std::int64_t(pa_timeval_diff(&now, &timing.timestamp))
-                                 : -std::int64_t(pa_timeval_diff(&now, &timing.timestamp));
-  return std::max<std::int64_t>(0, since - std::int64_t(timing.transport_usec));
-}
-
 // The latency of the stream's last report, less the time since it reached us:
 // the latency now, as the wall clock carries the report on; none before one.
 std::optional<std::int64_t> LatencyNowUs(pa_stream* stream, const pa_timing_info& timing) {
