@@ -69,8 +69,8 @@ std::optional<std::int64_t> PulseCapture::Heard() {
   pa_usec_t latency = 0;
   int negative = 0;
   if (!timing || pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;
-  // The report's latency is of the next frame to read, as of when the report
-  // left the server: since then the source went on by the wall clock.
+  // libpulse reckons the latency of the next frame to read as of when the
+  // report reached us: since then the source went on by the wall clock.
   const std::int64_t latencyNow = (negative ? -std::int64_t(latency) : std::int64_t(latency)) + ReportAgeUs(*timing);
   const std::int64_t received = taken_ + std::int64_t(arrived_.size() / kPulseChannels);
   return HeardInCapture(received, latencyNow, rate_);
