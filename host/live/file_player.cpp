@@ -309,9 +309,16 @@ bool FilePlayer::NextSnapshot(std::int64_t leadUs, HostSnapshot& out, FrameStamp
   // The first frame comes with the first sound, not before it on a still picture.
   started_ = started_ || moving;
   if (!started_ && !paused_) return false;
+  // The wall clock's guess at where a restarted stream's new sound starts
+  // may be tens of milliseconds early (PipeWire's server places it a period
+  // of its graph on): the old sound is shown until the server's word, and its
+  // first word is taken as it is, not smoothed toward the guess.
+  const bool guessing = stream_->Guessing();
+  if (guessing_ && !guessing) smoother_ = {};
+  guessing_ = guessing;
   const std::int64_t heard = SmoothHeardPlaying(smoother_, stream_->Heard(), NowNs(), moving, rate);
   const std::int64_t shown = ShownFirstSample(heard, leadUs, offsetMs_, moving, rate);
-  Track& track = HeardAt(shown);
+  Track& track = guessing && carried_ ? *tracks_.front() : HeardAt(shown);
   if (&track == carried_ && moving) {
     // What the output held at the restart plays on at its own pace until the
     // new sound follows it, and the server's word on where that is may come

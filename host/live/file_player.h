@@ -145,6 +145,7 @@ class FilePlayer final : public LiveFeed {
   // plays out of the output, and when it was at its anchor.
   const Track* carried_ = nullptr;
   std::int64_t carriedFromNs_ = 0;
+  bool guessing_ = false;  // the stream's count was the wall clock's guess at the last frame
 
   std::int64_t starts_ = 0;  // files begun, for MediaState::track
   bool started_ = false;  // the stream's sound has moved since it was made

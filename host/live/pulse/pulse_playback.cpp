@@ -233,6 +233,11 @@ bool PulsePlayback::Moving() {
   return !corked_ && !drained_ && timing && timing->playing;
 }
 
+bool PulsePlayback::Guessing() {
+  PulseLock lock(stream_.Connection());
+  return movingSinceNs_.has_value();
+}
+
 void PulsePlayback::Cork(bool paused) {
   PulseLock lock(stream_.Connection());
   corked_ = paused;

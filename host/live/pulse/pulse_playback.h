@@ -57,6 +57,9 @@ class PulsePlayback {
   std::int64_t Heard();
   // Whether sound is coming out: started, not paused, not run dry.
   bool Moving();
+  // Whether Heard() is the wall clock's guess: a playing stream restarted,
+  // and the server has not yet told where its new sound plays.
+  bool Guessing();
   // Microseconds of what was written still waiting at the server for the
   // output to take it (the latency less the output's own); none before a report.
   std::optional<std::int64_t> QueuedUs();
