@@ -73,7 +73,7 @@ PulsePlayback::PulsePlayback(const PulseConnection& connection, std::int64_t rat
 PulsePlayback::~PulsePlayback() {
   PulseLock lock(stream_.Connection());
   ForgetDrain();
-  for (pa_operation* operation : {asking_, locating_, rating_}) {
+  for (pa_operation* operation : {locating_, rating_}) {
     if (!operation) continue;
     pa_operation_cancel(operation);
     pa_operation_unref(operation);
@@ -189,7 +189,9 @@ std::int64_t PulsePlayback::Heard() {
   PulseLock lock(stream_.Connection());
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   const bool playing = based_ && RateSettled() && timing && timing->playing;
-  if (based_) AskForTiming();
+  // Asked each frame: a stream that starts again after running dry or after
+  // a restart would otherwise look still until libpulse next asks.
+  if (based_) stream_.AskForTiming();
   // After a restart PulseAudio's server says where the new sound went only
   // once it is asked, and PipeWire's says the stream plays once a period of its output has played
   // the new sound: the sound of a stream that was playing goes on meanwhile.
@@ -211,18 +213,6 @@ std::int64_t PulsePlayback::Heard() {
 
 bool PulsePlayback::RateSettled() const {
   return !rating_ || pa_operation_get_state(rating_) != PA_OPERATION_RUNNING;
-}
-
-void PulsePlayback::AskForTiming() {
-  // libpulse asks the server for the stream's timing less and less often
-  // (up to every 1.5 s), so a stream that starts again after running dry or
-  // after a restart would look still for that long, and a change in the
-  // output's own latency would go unseen as long (PipeWire's moves by a
-  // period of its graph, some 40 ms, when another stream changes the
-  // period): we ask each frame, one question at a time.
-  if (asking_ && pa_operation_get_state(asking_) == PA_OPERATION_RUNNING) return;
-  if (asking_) pa_operation_unref(asking_);
-  asking_ = pa_stream_update_timing_info(stream_.Get(), nullptr, nullptr);
 }
 
 bool PulsePlayback::Moving() {

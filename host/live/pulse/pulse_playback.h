@@ -81,7 +81,6 @@ class PulsePlayback {
 
  private:
   void ForgetDrain();   // with the lock held
-  void AskForTiming();  // with the lock held
   // With the lock held: no change of rate on its way. Until libpulse has the
   // new rate it reads the server's reports, in bytes, at the old one.
   bool RateSettled() const;
@@ -106,7 +105,6 @@ class PulsePlayback {
   std::int64_t heard_ = 0;
   bool corked_;
   pa_operation* drain_ = nullptr;
-  pa_operation* asking_ = nullptr;  // the last timing question, while it runs
   bool drained_ = false;
 };
 
