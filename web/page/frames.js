@@ -74,12 +74,20 @@ export class FrameLoop {
     this.applySize();
   }
 
+  // The engine and the canvas at the wanted size; either is touched only
+  // when it differs (the engine's first size may already be the wanted one,
+  // the canvas's is the element's default 300x150), and the last frame is
+  // put again on a canvas that setting its size has cleared.
   applySize() {
     const size = this.wantedSize();
-    if (size.width === this.engine.width && size.height === this.engine.height) return;
-    this.engine.resize(size.width, size.height);
-    this.canvas.width = size.width;
-    this.canvas.height = size.height;
+    const engineRight = size.width === this.engine.width && size.height === this.engine.height;
+    const canvasRight = size.width === this.canvas.width && size.height === this.canvas.height;
+    if (engineRight && canvasRight) return;
+    if (!engineRight) this.engine.resize(size.width, size.height);
+    if (!canvasRight) {
+      this.canvas.width = size.width;
+      this.canvas.height = size.height;
+    }
     this.context2d.putImageData(this.engine.imageData(), 0, 0);
   }
 
