@@ -20,6 +20,7 @@ import { saveSettings } from './settings.js';
 
 const kSeekSeconds = 5;
 const kVolumeStep = 0.05;
+const kPaused = 'Paused.';
 
 function clock(seconds) {
   const whole = Math.max(0, Math.floor(seconds));
@@ -128,7 +129,18 @@ export class Controls {
     sound.media.addEventListener('ended', () => {
       if (sound.media.ended) this.act(() => this.page.step(+1));
     });
-    for (const name of ['play', 'pause', 'loadedmetadata', 'emptied']) {
+    // The line follows the element however it was paused or played again:
+    // the controls, the end of the last file, or the browser itself (its
+    // media keys or controls, a headset taken off).
+    sound.media.addEventListener('pause', () => {
+      if (sound.kind === 'media' && sound.media.paused) this.say(kPaused);
+      this.showState();
+    });
+    sound.media.addEventListener('play', () => {
+      if (sound.kind === 'media') this.say(`Playing ${sound.name}.`);
+      this.showState();
+    });
+    for (const name of ['loadedmetadata', 'emptied']) {
       sound.media.addEventListener(name, () => this.showState());
     }
     for (const name of ['seeked', 'timeupdate']) sound.media.addEventListener(name, () => this.showTime());
@@ -199,7 +211,7 @@ export class Controls {
     const { sound } = this.page;
     if (sound.running) {
       await sound.play();
-      this.say(`Playing ${sound.name}.`);
+      this.say(sound.kind === 'media' ? `Playing ${sound.name}.` : `Showing the ${sound.name}.`);
       return;
     }
     this.waiting = true;
@@ -217,11 +229,12 @@ export class Controls {
     const { sound } = this.page;
     if (this.waiting) {
       this.waiting = false;
-      this.say('Paused.');
+      this.say(kPaused);
     } else if (sound.paused || !sound.running) {
       await this.play();
     } else {
       sound.pause();
+      this.say(kPaused);
     }
   }
 

@@ -87,6 +87,13 @@ export function installTestHook(page) {
       page.takeLive = true;
     },
 
+    // Pauses or plays the media element past the page's controls, as the
+    // browser itself does (its media keys or controls, a headset taken off).
+    async media(action) {
+      if (action !== 'pause' && action !== 'play') throw new Error(`no media action '${action}'`);
+      await page.sound.media[action]();
+    },
+
     // A line under the controls, as the page says one (to clear the last).
     say(text) {
       page.controls.say(text);

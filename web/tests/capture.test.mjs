@@ -78,6 +78,17 @@ test(`${browserName}: the microphone's sound is drawn`, async () => {
       const spectrum = [...snapshot.subarray(1028, 1028 + 256)];
       assert.equal(spectrum.indexOf(Math.max(...spectrum)), Math.floor(kToneHz / 25));
     }
+    // Space holds the picture and says so; again, and the stream is shown again.
+    await page.focus('#play');
+    await page.keyboard.press(' ');
+    const paused = await waitForState(page, (s) => s.paused && s.play.text === 'Play', 'space to pause the microphone');
+    assert.equal(paused.message, 'Paused.');
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    assert.equal((await state(page)).lastFirst, paused.lastFirst, 'the microphone\'s frames went on while paused');
+    await page.keyboard.press(' ');
+    const shown = await waitForState(page, (s) => !s.paused && s.play.text === 'Pause', 'space to show the microphone again');
+    assert.equal(shown.message, 'Showing the microphone.');
+    await waitForState(page, (s) => s.lastFirst > paused.lastFirst + 4800, 'the microphone\'s frames to go on');
     assert.deepEqual(problems, []);
   });
 });

@@ -547,3 +547,73 @@ for (const { what, late, early = false, acts, cancel, plays, from, name = plays,
     }
   });
 }
+
+// The line under the controls says paused whichever way the sound was paused,
+// and what plays whichever way it plays again. `start`: what plays first (the
+// demo when null); `pause`: null where the file's own end pauses it.
+const click = (selector) => (page) => page.click(selector);
+const byTheBrowser = (action) => (page) => page.evaluate((action) => window.vortigaTest.media(action), action);
+const kPauses = [
+  { what: 'the play button, then the play button', pause: click('#play'), resume: click('#play') },
+  { what: 'space, then space', pause: press(' '), resume: press(' ') },
+  { what: 'the play button, then space', pause: click('#play'), resume: press(' ') },
+  { what: 'the browser itself (its media keys), then the browser', pause: byTheBrowser('pause'),
+    resume: byTheBrowser('play') },
+  { what: 'the browser itself, then the play button', pause: byTheBrowser('pause'), resume: click('#play') },
+  { what: 'the end of the last file, then space', start: choose('tone.wav'), pause: null, resume: press(' '),
+    name: 'tone.wav' },
+];
+
+test(`${browserName}: paused by the button, space, the browser or the end of the last file, the line says so; ` +
+  'played again, it names what plays', async () => {
+  const { page, problems } = await openPage(browser, `${server.origin}/index.html`);
+  try {
+    for (const { what, start, pause, resume, name = 'the demo track' } of kPauses) {
+      if (start) await start(page);
+      await waitForState(page, (s) => s.name === name && !s.paused, `${name} to play before ${what}`);
+      await waitForFrames(page, `frames of ${name} before ${what}`);
+      await page.focus('#play');
+      if (pause) await pause(page);
+      const paused = await waitForState(page, (s) => s.paused && s.play.text === 'Play', `${what}: the pause`,
+        pause ? 15000 : 20000);
+      assert.equal(paused.message, 'Paused.', `${what}: paused`);
+      assert.equal(paused.messageKind, 'status', what);
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      assert.equal((await state(page)).message, 'Paused.', `${what}: the line changed while paused`);
+      await resume(page);
+      const playing = await waitForState(page, (s) => !s.paused && s.play.text === 'Pause', `${what}: the resume`);
+      assert.equal(playing.message, `Playing ${name}.`, `${what}: played again`);
+      await waitForFrames(page, `${what}: frames after the resume`);
+    }
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+// In the fit size, the canvas's own size is the engine's, its box in device
+// pixels, however the engine's first size was chosen: the engine starts at
+// the canvas's box in CSS pixels, which at a device pixel ratio of 1 already
+// is the size wanted.
+test(`${browserName}: in the fit size the canvas has the engine's size, its box in device pixels`, async () => {
+  for (const [width, height] of [[1280, 800], [801, 603]]) {
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html?size=fit`, { width, height });
+    try {
+      await waitForFrames(page, `frames at ${width}x${height}`);
+      const shown = await page.evaluate(() => {
+        const canvas = document.getElementById('frame');
+        const report = window.vortigaTest.report();
+        return { canvas: [canvas.width, canvas.height], engine: [report.width, report.height],
+          box: [canvas.clientWidth * devicePixelRatio, canvas.clientHeight * devicePixelRatio] };
+      });
+      assert.deepEqual(shown.canvas, shown.engine, `${width}x${height}: the canvas is not the engine's size`);
+      for (const axis of [0, 1]) {
+        assert.ok(Math.abs(shown.canvas[axis] - shown.box[axis]) <= 1, `${width}x${height}: ${JSON.stringify(shown)}`);
+      }
+      assert.ok(await canvasLit(page), `${width}x${height}: the canvas is black`);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  }
+});
