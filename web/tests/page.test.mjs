@@ -564,56 +564,70 @@ const kPauses = [
     name: 'tone.wav' },
 ];
 
-test(`${browserName}: paused by the button, space, the browser or the end of the last file, the line says so; ` +
-  'played again, it names what plays', async () => {
-  const { page, problems } = await openPage(browser, `${server.origin}/index.html`);
-  try {
-    for (const { what, start, pause, resume, name = 'the demo track' } of kPauses) {
+for (const { what, start, pause, resume, name = 'the demo track' } of kPauses) {
+  test(`${browserName}: paused by ${what}: the line says so, and names what plays again`, async () => {
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html`);
+    try {
       if (start) await start(page);
-      await waitForState(page, (s) => s.name === name && !s.paused, `${name} to play before ${what}`);
-      await waitForFrames(page, `frames of ${name} before ${what}`);
+      await waitForState(page, (s) => s.name === name && !s.paused, `${name} to play`);
+      await waitForFrames(page, `frames of ${name}`);
       await page.focus('#play');
       if (pause) await pause(page);
-      const paused = await waitForState(page, (s) => s.paused && s.play.text === 'Play', `${what}: the pause`,
-        pause ? 15000 : 20000);
-      assert.equal(paused.message, 'Paused.', `${what}: paused`);
-      assert.equal(paused.messageKind, 'status', what);
+      const paused = await waitForState(page, (s) => s.paused && s.play.text === 'Play', 'the pause', 20000);
+      assert.equal(paused.message, 'Paused.');
+      assert.equal(paused.messageKind, 'status');
       await new Promise((resolve) => setTimeout(resolve, 300));
-      assert.equal((await state(page)).message, 'Paused.', `${what}: the line changed while paused`);
+      assert.equal((await state(page)).message, 'Paused.', 'the line changed while paused');
       await resume(page);
-      const playing = await waitForState(page, (s) => !s.paused && s.play.text === 'Pause', `${what}: the resume`);
-      assert.equal(playing.message, `Playing ${name}.`, `${what}: played again`);
-      await waitForFrames(page, `${what}: frames after the resume`);
+      const playing = await waitForState(page, (s) => !s.paused && s.play.text === 'Pause', 'the resume');
+      assert.equal(playing.message, `Playing ${name}.`);
+      await waitForFrames(page, 'frames after the resume');
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
     }
-    assert.deepEqual(problems, []);
-  } finally {
-    await page.close();
-  }
-});
+  });
+}
 
 // In the fit size, the canvas's own size is the engine's, its box in device
-// pixels, however the engine's first size was chosen: the engine starts at
-// the canvas's box in CSS pixels, which at a device pixel ratio of 1 already
-// is the size wanted.
-test(`${browserName}: in the fit size the canvas has the engine's size, its box in device pixels`, async () => {
-  for (const [width, height] of [[1280, 800], [801, 603]]) {
-    const { page, problems } = await openPage(browser, `${server.origin}/index.html?size=fit`, { width, height });
+// pixels. The engine starts at the box in CSS pixels, at a device pixel
+// ratio of 1 already the size wanted: the page's own layout grows its line
+// under the controls once it says something, and so resizes the canvas, but
+// a canvas whose box the surrounding layout fixes never changes size.
+const kFitBoxes = [
+  { what: 'the page as it comes, 1280x800', width: 1280, height: 800 },
+  { what: 'the page as it comes, 801x603', width: 801, height: 603 },
+  { what: 'a canvas box of 640x360 CSS pixels', box: [640, 360] },
+  { what: 'a canvas box of 333x217 CSS pixels', box: [333, 217] },
+];
+
+for (const { what, width = 1280, height = 800, box } of kFitBoxes) {
+  test(`${browserName}: in the fit size the canvas has the engine's size, its box in device pixels: ${what}`, async () => {
+    const fixBox = box ? (page) => page.evaluateOnNewDocument((box) => {
+      document.addEventListener('readystatechange', () => {
+        if (document.readyState !== 'interactive') return;
+        const style = document.createElement('style');
+        style.textContent = `#frame { width: ${box[0]}px !important; height: ${box[1]}px !important; }`;
+        document.head.append(style);
+      });
+    }, box) : null;
+    const { page, problems } = await openPage(browser, `${server.origin}/index.html?size=fit`,
+      { width, height, beforeLoad: fixBox });
     try {
-      await waitForFrames(page, `frames at ${width}x${height}`);
+      await waitForFrames(page, 'frames');
       const shown = await page.evaluate(() => {
         const canvas = document.getElementById('frame');
         const report = window.vortigaTest.report();
         return { canvas: [canvas.width, canvas.height], engine: [report.width, report.height],
           box: [canvas.clientWidth * devicePixelRatio, canvas.clientHeight * devicePixelRatio] };
       });
-      assert.deepEqual(shown.canvas, shown.engine, `${width}x${height}: the canvas is not the engine's size`);
-      for (const axis of [0, 1]) {
-        assert.ok(Math.abs(shown.canvas[axis] - shown.box[axis]) <= 1, `${width}x${height}: ${JSON.stringify(shown)}`);
-      }
-      assert.ok(await canvasLit(page), `${width}x${height}: the canvas is black`);
+      assert.deepEqual(shown.canvas, shown.engine, 'the canvas is not the engine\'s size');
+      for (const axis of [0, 1]) assert.ok(Math.abs(shown.canvas[axis] - shown.box[axis]) <= 1, JSON.stringify(shown));
+      if (box) assert.deepEqual(shown.box, box, 'the box was not fixed');
+      assert.ok(await canvasLit(page), 'the canvas is black');
       assert.deepEqual(problems, []);
     } finally {
       await page.close();
     }
-  }
-});
+  });
+}
