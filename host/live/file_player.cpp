@@ -53,7 +53,6 @@ FilePlayer::FilePlayer(std::vector<std::string> files, double offsetMs, bool loo
 FilePlayer::~FilePlayer() = default;
 
 void FilePlayer::Start(const PulseConnection& connection) {
-  connection_ = &connection;
   stream_ = std::make_unique<PulsePlayback>(connection, tracks_.front()->source.rate, volume_, paused_,
                                             TitleOf(*tracks_.front()));
 }
@@ -211,14 +210,14 @@ void FilePlayer::Skip(int step) {
   Begin(std::move(track), true);
 }
 
-bool FilePlayer::DecodeChunk(Track& track) {
+void FilePlayer::DecodeChunk(Track& track) {
   try {
     FeedChunk(track.feed, track.frames);
   } catch (const AudioError& e) {
     say_(e.what());
     ++failures_;
     EndStream(track.frames);  // what came before is played and shown; the next file follows
-    return false;
+    return;
   }
   if (&track == tracks_.back().get()) {
     const StereoChunk chunk = LastChunk(track.feed);
@@ -229,7 +228,6 @@ bool FilePlayer::DecodeChunk(Track& track) {
       pending_[at + 2 * i + 1] = chunk.right[i];
     }
   }
-  return true;
 }
 
 void FilePlayer::WriteWhatFits() {

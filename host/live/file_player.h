@@ -115,8 +115,8 @@ class FilePlayer final : public LiveFeed {
   void PlayOn();
   void WriteWhatFits();
   // One more chunk into the track's frame stream, and for the track written,
-  // on its way to the server; false when the file failed (it ends there).
-  bool DecodeChunk(Track& track);
+  // on its way to the server; a file that fails is told and ends there.
+  void DecodeChunk(Track& track);
   // The track heard at the stream's count `heard`; those before it are over.
   Track& HeardAt(std::int64_t heard);
   std::int64_t SampleOf(const Track& track, std::int64_t heard) const;
@@ -129,7 +129,6 @@ class FilePlayer final : public LiveFeed {
   double offsetMs_;
   bool loop_;
   SayLine say_;
-  const PulseConnection* connection_ = nullptr;
 
   // In the order heard: the front is heard now, the back is being written.
   // Empty once the list is over.

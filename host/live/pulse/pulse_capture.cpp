@@ -66,14 +66,12 @@ std::optional<std::int64_t> PulseCapture::Heard() {
   PulseLock lock(stream_.Connection());
   stream_.AskForTiming();
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (!timing || pa_stream_get_latency(stream_.Get(), &latency, &negative) < 0) return std::nullopt;
+  const std::optional<std::int64_t> latency = stream_.ReportedLatencyUs();
+  if (!timing || !latency) return std::nullopt;
   // libpulse reckons the latency of the next frame to read as of when the
   // report reached us: since then the source went on by the wall clock.
-  const std::int64_t latencyNow = (negative ? -std::int64_t(latency) : std::int64_t(latency)) + ReportAgeUs(*timing);
   const std::int64_t received = taken_ + std::int64_t(arrived_.size() / kPulseChannels);
-  return HeardInCapture(received, latencyNow, rate_);
+  return HeardInCapture(received, *latency + ReportAgeUs(*timing), rate_);
 }
 
 }  // namespace vortiga

@@ -15,7 +15,6 @@ namespace {
 // whatever the server makes of it.
 constexpr pa_usec_t kTargetLatencyUs = 150'000;
 
-
 pa_cvolume Volume(int percent) {
   pa_cvolume volume;
   pa_cvolume_set(&volume, kPulseChannels, pa_volume_t(std::int64_t(PA_VOLUME_NORM) * percent / 100));
@@ -28,11 +27,10 @@ void Forget(pa_operation* operation) {
 
 // The latency of the stream's last report, less the time since it reached us:
 // the latency now, as the wall clock carries the report on; none before one.
-std::optional<std::int64_t> LatencyNowUs(pa_stream* stream, const pa_timing_info& timing) {
-  pa_usec_t latency = 0;
-  int negative = 0;
-  if (pa_stream_get_latency(stream, &latency, &negative) < 0) return std::nullopt;
-  return (negative ? -std::int64_t(latency) : std::int64_t(latency)) - ReportAgeUs(timing);
+std::optional<std::int64_t> LatencyNowUs(const PulseStream& stream, const pa_timing_info& timing) {
+  const std::optional<std::int64_t> latency = stream.ReportedLatencyUs();
+  if (!latency) return std::nullopt;
+  return *latency - ReportAgeUs(timing);
 }
 
 // The server holds our buffer in bytes: at another rate it is asked for again,
@@ -180,7 +178,7 @@ std::optional<std::int64_t> PulsePlayback::QueuedUs() {
   PulseLock lock(stream_.Connection());
   const pa_timing_info* timing = pa_stream_get_timing_info(stream_.Get());
   if (!timing) return std::nullopt;
-  const std::optional<std::int64_t> latency = LatencyNowUs(stream_.Get(), *timing);
+  const std::optional<std::int64_t> latency = LatencyNowUs(stream_, *timing);
   if (!latency) return std::nullopt;
   return *latency - std::int64_t(timing->sink_usec + timing->transport_usec);
 }
@@ -193,8 +191,9 @@ std::int64_t PulsePlayback::Heard() {
   // a restart would otherwise look still until libpulse next asks.
   if (based_) stream_.AskForTiming();
   // After a restart PulseAudio's server says where the new sound went only
-  // once it is asked, and PipeWire's says the stream plays once a period of its output has played
-  // the new sound: the sound of a stream that was playing goes on meanwhile.
+  // once it is asked, and PipeWire's says the stream plays once a period of
+  // its output has played the new sound: the sound of a stream that was
+  // playing goes on meanwhile.
   if (movingSinceNs_ && !playing) {
     heard_ = std::min(written_, SamplesIn((NowNs() - *movingSinceNs_) / 1000 - startDelayUs_, rate_));
     return heard_;
@@ -202,7 +201,7 @@ std::int64_t PulsePlayback::Heard() {
   // Not started yet, or run dry: the sound stands where it stopped, whatever
   // carrying the last report on by the wall clock makes of it.
   if (!playing) return heard_;
-  const std::optional<std::int64_t> latency = LatencyNowUs(stream_.Get(), *timing);
+  const std::optional<std::int64_t> latency = LatencyNowUs(stream_, *timing);
   if (!latency) return heard_;
   const std::int64_t heard = HeardInPlayback(base_ + written_, *latency, rate_) - base_;
   movingSinceNs_.reset();

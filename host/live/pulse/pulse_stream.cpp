@@ -72,6 +72,13 @@ void PulseStream::AskForTiming() {
   asking_ = pa_stream_update_timing_info(stream_, nullptr, nullptr);
 }
 
+std::optional<std::int64_t> PulseStream::ReportedLatencyUs() const {
+  pa_usec_t latency = 0;
+  int negative = 0;
+  if (pa_stream_get_latency(stream_, &latency, &negative) < 0) return std::nullopt;
+  return negative ? -std::int64_t(latency) : std::int64_t(latency);
+}
+
 std::int64_t ReportAgeUs(const pa_timing_info& timing) {
   timeval now;
   pa_gettimeofday(&now);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "host/live/pulse/pulse_connection.h"
@@ -55,6 +56,10 @@ class PulseStream {
   // stream changes the period) would go unseen as long: the frames ask, one
   // question at a time.
   void AskForTiming();
+  // With the lock held: the stream's latency as its last report has it, as
+  // libpulse reckons it (negative for a monitor that hands sound over
+  // before its output plays it); none before a report.
+  std::optional<std::int64_t> ReportedLatencyUs() const;
 
  private:
   static void StateChanged(pa_stream*, void* loop);

@@ -14,14 +14,17 @@ import unittest
 from live_harness import READ_RATE, LiveCase, MonitorReader, PipeWireServers, music, wait_for, write_wav
 
 PERIOD_NS = 1_000_000_000 // 60  # Xvfb's refresh
+JITTER_NS = 8_000_000  # the scheduler's, on a shared machine
+SHORT_SECONDS = 1.2
 TONE_HZ = 1000
+TONE_LEVEL = 0.3  # of full scale
 QUIET = 0.05  # of the tone's own level: below it the sound has stopped
 LONGEST_QUIET_S = 0.003  # a tone passes its zero in far less; a seek's jump in phase too
 
 
 def tone(rate):
     def sample(i):
-        value = 0.3 * math.sin(2 * math.pi * TONE_HZ * i / rate)
+        value = TONE_LEVEL * math.sin(2 * math.pi * TONE_HZ * i / rate)
         return value, value
     return sample
 
@@ -39,8 +42,6 @@ def silences(samples, rate, level):
                 found.append((round((quiet_since - loud[0]) / rate, 3), round((i - quiet_since) / rate, 3)))
             quiet_since = None
     return found
-JITTER_NS = 8_000_000  # the scheduler's, on a shared machine
-SHORT_SECONDS = 1.2
 
 
 class Gaps(LiveCase):
@@ -54,9 +55,8 @@ class Gaps(LiveCase):
         """(gap, frame after it) for every pause longer than allowed among frames[since:]. A frame the
         loop itself presented late (the machine busy) may miss one more slot: a stall has no late frame
         after it, only frames that did not come."""
-        allowed = self.longest_gap_ns
         return [((b[5] - a[5]) / 1e6, b) for a, b in zip(frames[since:], frames[since + 1:])
-                if b[5] - a[5] > allowed + (PERIOD_NS if b[6] else 0)]
+                if b[5] - a[5] > self.longest_gap_ns + (PERIOD_NS if b[6] else 0)]
 
     def test_no_stall_at_start_after_seeks_and_across_rates(self):
         rates = (44100, 48000, 22050)
@@ -145,7 +145,7 @@ class Gaps(LiveCase):
             self.assertEqual(window.wait(), 0, window.stderr())
         finally:
             samples, _ = reader.stop()
-        level = QUIET * 0.3 * 32768
+        level = QUIET * TONE_LEVEL * 32768
         self.assertGreater(sum(abs(v) >= level for v in samples), 5 * READ_RATE, "the tone heard")
         found = silences(samples, READ_RATE, level)
         print("\nsilences heard (s from the first sound, s long): %s" % found)
